@@ -1,0 +1,223 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+
+namespace dw {
+
+Engine::Engine() {
+    inertObject_ = std::make_shared<Object>(*this, "(missing)");
+    inertObject_->inert_ = true;
+    inertObject_->activeSelf_ = false;
+    log.setClock(nullptr);
+}
+
+Engine::~Engine() {
+    // Scripts go before the services they may use; nothing runs hooks any more.
+    scheduler.compact();
+    for (auto& o : objects_) o->components_.clear();
+    objects_.clear();
+    components_.clear();
+}
+
+ObjectRef Engine::create(const std::string& name, Object* parent) {
+    auto o = makeDetached(name);
+    if (parent) o->transform().setParent(&parent->transform(), false);
+    addToWorld(o);
+    return o->ref();
+}
+
+std::shared_ptr<Object> Engine::makeDetached(const std::string& name) {
+    return std::make_shared<Object>(*this, name);
+}
+
+void Engine::addToWorld(const std::shared_ptr<Object>& root) {
+    // Flatten the tree in depth-first order: parents before children, siblings in order.
+    std::vector<Object*> order;
+    std::vector<Object*> stack{root.get()};
+    std::function<void(Object*)> walk = [&](Object* o) {
+        order.push_back(o);
+        for (Object* k : o->children_) walk(k);
+    };
+    walk(root.get());
+    for (Object* o : order) {
+        if (o->inWorld_) continue;
+        o->inWorld_ = true;
+        objects_.push_back(o == root.get() ? root : o->shared_from_this());
+        for (auto& c : o->components_) registerComponent(*c);
+    }
+    activateTree(*root);
+}
+
+void Engine::registerComponent(Component& c) {
+    if (c.registered_) return;
+    c.registered_ = true;
+    components_.push_back(&c);
+}
+
+void Engine::activateTree(Object& o) {
+    const bool parentActive = o.parent_ ? o.parent_->activeInHierarchy_ : true;
+    o.activeInHierarchy_ = false;
+    o.updateActiveInHierarchy(parentActive);
+}
+
+ObjectRef Engine::find(std::string_view name) const {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& o : objects_) {
+            const bool surv = o->transform_.root().object().survives_;
+            if ((pass == 0) != surv) continue;
+            if (o->activeInHierarchy_ && !o->destroyPending_ && o->name_ == name) return o->ref();
+        }
+    ObjectRef none(nullptr, const_cast<Engine*>(this), "find(\"" + std::string(name) + "\") found nothing");
+    return none;
+}
+
+ObjectRef Engine::findWithTag(std::string_view tag) const {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& o : objects_) {
+            const bool surv = o->transform_.root().object().survives_;
+            if ((pass == 0) != surv) continue;
+            if (o->activeInHierarchy_ && !o->destroyPending_ && o->tag_ == tag) return o->ref();
+        }
+    return ObjectRef(nullptr, const_cast<Engine*>(this),
+                     "findWithTag(\"" + std::string(tag) + "\") found nothing");
+}
+
+std::vector<ObjectRef> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<ObjectRef> out;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& o : objects_) {
+            const bool surv = o->transform_.root().object().survives_;
+            if ((pass == 0) != surv) continue;
+            if (o->activeInHierarchy_ && !o->destroyPending_ && o->tag_ == tag) out.push_back(o->ref());
+        }
+    return out;
+}
+
+std::vector<Object*> Engine::allObjects() const {
+    std::vector<Object*> out;
+    out.reserve(objects_.size());
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& o : objects_) {
+            const bool surv = o->transform_.root().object().survives_;
+            if ((pass == 0) == surv) out.push_back(o.get());
+        }
+    return out;
+}
+
+void Engine::frame(double realStep) {
+    inFrame_ = true;
+    time.advance(realStep);
+
+    for (System* s : systems_) s->sampleInput();
+
+    if (time.deltaTime > 0)
+        for (System* s : systems_) s->physics(time.deltaTime);
+
+    // First-frame hooks, in scene order.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && !c->started_ && c->isActiveAndEnabled()) {
+            c->started_ = true;
+            c->onFirstFrame();
+        }
+    }
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) c->everyFrame();
+    }
+    scheduler.tick();
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->isActiveAndEnabled()) c->afterFrame();
+    }
+    for (System* s : systems_) s->beforeDraw();
+    for (System* s : systems_) s->draw();
+
+    // End of frame: scene loads, then destructions.
+    while (!endOfFrame_.empty()) {
+        auto work = std::move(endOfFrame_);
+        endOfFrame_.clear();
+        for (auto& w : work) w();
+    }
+    flushDestroyed();
+    for (System* s : systems_) s->endOfFrame();
+    inFrame_ = false;
+}
+
+void Engine::appPause(bool paused) {
+    for (System* s : systems_) s->appPause(paused);
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i]; c && !c->destroyed_ && c->loaded_) c->onAppPause(paused);
+}
+
+void Engine::appQuit() {
+    for (size_t i = 0; i < components_.size(); ++i)
+        if (Component* c = components_[i]; c && !c->destroyed_ && c->loaded_) c->onAppQuit();
+}
+
+void Engine::clearScene() {
+    for (auto& o : objects_)
+        if (!o->transform_.root().object().survives_) o->destroy();
+    flushDestroyed();
+}
+
+void Engine::destroyNow(Object& o) {
+    if (o.inWorld_ && o.activeInHierarchy_) {
+        for (auto& c : o.components_)
+            if (c->enabled_ && c->loaded_ && !c->destroyed_) c->onDisable();
+    }
+    o.activeInHierarchy_ = false;
+    for (auto& c : o.components_) {
+        if (c->destroyed_) continue;
+        if (c->loaded_) c->onDestroy();
+        c->destroyed_ = true;
+        scheduler.stopAll(*c);
+        scheduler.cancelInvoke(*c, {});
+    }
+    componentsDirty_ = true;
+}
+
+void Engine::flushDestroyed() {
+    if (destroyQueue_.empty()) return;
+    auto queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    for (Object* o : queue) destroyNow(*o);
+    // Detach destroyed objects from surviving parents, then drop them.
+    for (Object* o : queue) {
+        if (o->parent_ && !o->parent_->destroyPending_) {
+            auto& sib = o->parent_->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+        }
+    }
+    compactComponents();
+    scheduler.compact();
+    std::vector<std::shared_ptr<Object>> keep;
+    keep.reserve(objects_.size());
+    std::vector<std::shared_ptr<Object>> drop;
+    for (auto& o : objects_) (o->destroyPending_ ? drop : keep).push_back(std::move(o));
+    objects_ = std::move(keep);
+    for (auto& o : drop) {
+        o->inWorld_ = false;
+        o->parent_ = nullptr;
+        o->children_.clear();
+    }
+    drop.clear();
+    if (!destroyQueue_.empty()) flushDestroyed();  // onDestroy hooks destroyed more
+}
+
+void Engine::compactComponents() {
+    if (!componentsDirty_) return;
+    components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                     [](Component* c) { return !c || c->destroyed_; }),
+                      components_.end());
+    componentsDirty_ = false;
+}
+
+namespace detail {
+void reportEmpty(Engine* engine, const std::string& label) {
+    const std::string line = (label.empty() ? std::string("empty reference") : label) + "; call ignored";
+    if (engine) engine->log.write(line);
+}
+}  // namespace detail
+
+}  // namespace dw

@@ -1,0 +1,221 @@
+#include "engine/core/Object.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+
+namespace dw {
+
+// ---------------------------------------------------------------- Transform
+
+Mat4 Transform::localToWorld() const {
+    Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+             glm::scale(Mat4(1.0f), localScale_);
+    if (const Transform* p = parent()) return p->localToWorld() * m;
+    return m;
+}
+
+Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+Vec3 Transform::position() const {
+    if (const Transform* p = parent()) return p->transformPoint(localPosition_);
+    return localPosition_;
+}
+
+void Transform::setPosition(const Vec3& world) {
+    if (const Transform* p = parent()) localPosition_ = p->inverseTransformPoint(world);
+    else localPosition_ = world;
+}
+
+Quat Transform::rotation() const {
+    if (const Transform* p = parent()) return glm::normalize(p->rotation() * localRotation_);
+    return localRotation_;
+}
+
+void Transform::setRotation(const Quat& world) {
+    if (const Transform* p = parent()) localRotation_ = glm::normalize(glm::inverse(p->rotation()) * world);
+    else localRotation_ = glm::normalize(world);
+}
+
+Vec3 Transform::lossyScale() const {
+    if (const Transform* p = parent()) return p->lossyScale() * localScale_;
+    return localScale_;
+}
+
+Vec3 Transform::transformPoint(const Vec3& local) const {
+    Vec3 p = localPosition_ + localRotation_ * (localScale_ * local);
+    if (const Transform* par = parent()) return par->transformPoint(p);
+    return p;
+}
+
+Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
+    Vec3 p = world;
+    if (const Transform* par = parent()) p = par->inverseTransformPoint(world);
+    p = glm::inverse(localRotation_) * (p - localPosition_);
+    auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+    return Vec3(safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z));
+}
+
+void Transform::rotate(const Vec3& eulerDegrees) {
+    localRotation_ = glm::normalize(localRotation_ * eulerToQuat(eulerDegrees));
+}
+
+void Transform::rotateAround(const Vec3& worldAxis, float degrees) {
+    if (glm::length(worldAxis) < 1e-9f) return;
+    setRotation(glm::angleAxis(glm::radians(degrees), glm::normalize(worldAxis)) * rotation());
+}
+
+void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {
+    const Vec3 dir = target - position();
+    if (glm::length(dir) < 1e-9f) return;
+    setRotation(lookRotation(dir, worldUp));
+}
+
+Transform* Transform::parent() const {
+    return owner_.parent_ ? &owner_.parent_->transform_ : nullptr;
+}
+
+void Transform::setParent(Transform* parent, bool keepWorldPose) {
+    Object* newParent = parent ? &parent->owner_ : nullptr;
+    if (newParent == owner_.parent_) return;
+    for (Object* p = newParent; p; p = p->parent_)
+        if (p == &owner_) {
+            owner_.engine_.log.write("\"" + owner_.name_ + "\": cannot be parented under its own child");
+            return;
+        }
+    const Vec3 wp = position();
+    const Quat wr = rotation();
+    if (owner_.parent_) {
+        auto& sib = owner_.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &owner_), sib.end());
+    }
+    owner_.parent_ = newParent;
+    if (newParent) newParent->children_.push_back(&owner_);
+    if (keepWorldPose) {
+        setPosition(wp);
+        setRotation(wr);
+    }
+    if (owner_.inWorld_) owner_.updateActiveInHierarchy(newParent ? newParent->activeInHierarchy_ : true);
+}
+
+int Transform::childCount() const { return static_cast<int>(owner_.children_.size()); }
+
+Transform* Transform::child(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return &owner_.children_[static_cast<size_t>(index)]->transform_;
+}
+
+Transform& Transform::root() {
+    Object* o = &owner_;
+    while (o->parent_) o = o->parent_;
+    return o->transform_;
+}
+
+const std::string& Transform::rootTag() const {
+    const Object* o = &owner_;
+    while (o->parent_) o = o->parent_;
+    return o->tag_;
+}
+
+// ---------------------------------------------------------------- Object
+
+Object::Object(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)), transform_(*this) {}
+
+Object::~Object() = default;
+
+std::string Object::path() const {
+    return parent_ ? parent_->path() + "/" + name_ : name_;
+}
+
+void Object::attach(std::shared_ptr<Component> c) {
+    c->object_ = this;
+    components_.push_back(c);
+    if (inWorld_) {
+        engine_.registerComponent(*c);
+        if (activeInHierarchy_) {
+            if (!c->loaded_) {
+                c->loaded_ = true;
+                c->onLoad();
+            }
+            if (c->enabled_ && !c->destroyed_) c->onEnable();
+        }
+    }
+}
+
+std::shared_ptr<Component> Object::shareComponent(const Component* c) const {
+    for (auto& p : components_)
+        if (p.get() == c) return p;
+    return nullptr;
+}
+
+void Object::setActive(bool active) {
+    if (inert_ || activeSelf_ == active) {
+        activeSelf_ = inert_ ? activeSelf_ : active;
+        return;
+    }
+    activeSelf_ = active;
+    if (inWorld_ && !destroyPending_) updateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void Object::updateActiveInHierarchy(bool parentActive) {
+    const bool now = parentActive && activeSelf_;
+    if (now == activeInHierarchy_) {
+        return;
+    }
+    activeInHierarchy_ = now;
+    // Components of this object first, then the children in order.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component& c = *components_[i];
+        if (c.destroyed_) continue;
+        if (now) {
+            if (!c.loaded_) {
+                c.loaded_ = true;
+                c.onLoad();
+            }
+            if (c.enabled_ && activeInHierarchy_) c.onEnable();
+        } else if (c.enabled_ && c.loaded_) {
+            c.onDisable();
+        }
+        if (activeInHierarchy_ != now) return;  // a hook changed it again
+    }
+    auto kids = children_;
+    for (Object* k : kids) k->updateActiveInHierarchy(activeInHierarchy_);
+}
+
+void Object::destroy() {
+    if (inert_ || destroyPending_) return;
+    destroyPending_ = true;
+    for (Object* k : children_) k->destroy();
+    engine_.destroyQueue_.push_back(this);
+}
+
+void Object::setSurvivesLoads(bool s) {
+    // Only a top-level object survives; a child goes with its parent.
+    survives_ = s;
+}
+
+// ---------------------------------------------------------------- Component
+
+Transform& Component::transform() const { return object_->transform(); }
+Engine& Component::engine() const { return object_->engine(); }
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+}
+
+void Component::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!object_ || !object_->activeInHierarchy() || destroyed_) return;
+    if (enabled) {
+        if (!loaded_) {
+            loaded_ = true;
+            onLoad();
+        }
+        onEnable();
+    } else {
+        onDisable();
+    }
+}
+
+}  // namespace dw

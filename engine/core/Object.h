@@ -1,0 +1,166 @@
+#pragma once
+// Scene objects and their transforms.
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace dw {
+
+class Object;
+
+class Transform {
+public:
+    explicit Transform(Object& owner) : owner_(owner) {}
+
+    Object& object() const { return owner_; }
+
+    // Local pose, relative to the parent.
+    const Vec3& localPosition() const { return localPosition_; }
+    const Quat& localRotation() const { return localRotation_; }
+    const Vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
+    void setLocalEulerAngles(const Vec3& e) { localRotation_ = eulerToQuat(e); }
+
+    // World pose.
+    Vec3 position() const;
+    void setPosition(const Vec3& world);
+    Quat rotation() const;
+    void setRotation(const Quat& world);
+    Vec3 eulerAngles() const { return quatToEuler(rotation()); }
+    void setEulerAngles(const Vec3& e) { setRotation(eulerToQuat(e)); }
+    Vec3 lossyScale() const;
+    Mat4 localToWorld() const;
+    Mat4 worldToLocal() const;
+
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+
+    Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
+    Vec3 transformPoint(const Vec3& local) const;
+    Vec3 inverseTransformPoint(const Vec3& world) const;
+
+    // Rotates by Euler angles (degrees) in the object's own frame.
+    void rotate(const Vec3& eulerDegrees);
+    // Rotates about a world axis by degrees.
+    void rotateAround(const Vec3& worldAxis, float degrees);
+    void lookAt(const Vec3& worldTarget, const Vec3& worldUp = Vec3(0, 1, 0));
+    void translate(const Vec3& world) { setPosition(position() + world); }
+
+    // Hierarchy.
+    Transform* parent() const;
+    void setParent(Transform* parent, bool keepWorldPose = true);
+    int childCount() const;
+    // Child by index; out of range gives nullptr (callers log and go on).
+    Transform* child(int index) const;
+    Transform& root();
+    const std::string& rootTag() const;
+
+private:
+    Object& owner_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+};
+
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    Object(Engine& engine, std::string name);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string t) { tag_ = std::move(t); }
+    bool compareTag(const std::string& t) const { return tag_ == t; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void setActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Engine& engine() const { return engine_; }
+
+    Object* parent() const { return parent_; }
+    const std::vector<Object*>& children() const { return children_; }
+    // Path of names from the top of the hierarchy, "Canvas/Panel/OK".
+    std::string path() const;
+
+    // Components: first one of type T (or derived from T).
+    template <class T>
+    Ref<T> get() {
+        for (auto& c : components_)
+            if (auto p = std::dynamic_pointer_cast<T>(c); p && !p->destroyed())
+                return Ref<T>(p, &engine_, name_ + ": no " + componentTypeName<T>());
+        Ref<T> missing(nullptr, &engine_, "\"" + name_ + "\" has no " + componentTypeName<T>());
+        missing.setQuiet(inert_);
+        return missing;
+    }
+    template <class T>
+    T* find() {
+        for (auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get()); p && !p->destroyed()) return p;
+        return nullptr;
+    }
+    template <class T>
+    bool has() { return find<T>() != nullptr; }
+    template <class T, class... Args>
+    T& add(Args&&... args) {
+        auto c = std::make_shared<T>(std::forward<Args>(args)...);
+        T& ref = *c;
+        if constexpr (requires { T::kType; }) c->typeName_ = T::kType;
+        attach(c);
+        return ref;
+    }
+    // Attach a component made elsewhere (the registry's factories).
+    void attach(std::shared_ptr<Component> c);
+    const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+    std::shared_ptr<Component> shareComponent(const Component* c) const;
+
+    ObjectRef ref() { return ObjectRef(shared_from_this(), &engine_, "\"" + name_ + "\""); }
+
+    // Marked for destruction at the end of the frame (with its children).
+    void destroy();
+    bool destroyed() const { return destroyPending_; }
+
+    bool survivesLoads() const { return survives_; }
+    void setSurvivesLoads(bool s);
+
+    template <class T>
+    static std::string componentTypeName() {
+        if constexpr (requires { T::kType; }) return T::kType;
+        else return "component";
+    }
+
+private:
+    friend class Transform;
+    friend class Engine;
+    void updateActiveInHierarchy(bool parentActive);
+
+    Engine& engine_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // true once placed in the world and active
+    bool inWorld_ = false;
+    bool inert_ = false;
+    bool destroyPending_ = false;
+    bool survives_ = false;
+    Object* parent_ = nullptr;
+    std::vector<Object*> children_;
+    Transform transform_;
+    std::vector<std::shared_ptr<Component>> components_;
+};
+
+}  // namespace dw

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Dogwatch builds and tests with, when any is missing.
+# Idempotent and quiet when everything is already there.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri
+  libbullet-dev libyaml-cpp-dev libsqlite3-dev libglm-dev libstb-dev libcli11-dev
+  fonts-dejavu-core
+)
+# The window tests run under a virtual X server.
+if [ "${1:-}" = "--with-x" ]; then packages+=(xvfb xauth); fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "setup: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
