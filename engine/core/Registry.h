@@ -39,6 +39,8 @@ struct FieldInfo {
     std::function<void(Component&, const FieldValue&)> set;
     // Gives object and component handles their engine and a label "Type.field".
     std::function<void(Component&, Engine*, const std::string&)> label;
+    // For component fields (and lists of them): whether an object carries such a component.
+    std::function<bool(Object&)> accepts;
 };
 
 enum class ArgKind { None, Integer, Object };
@@ -144,8 +146,20 @@ public:
                 f.componentType = Object::componentTypeName<
                     typename detail::IsRef<typename detail::IsVector<M>::element>::target>();
         }
-        if constexpr (detail::IsRef<M>::value)
-            f.componentType = Object::componentTypeName<typename detail::IsRef<M>::target>();
+        if constexpr (detail::IsRef<M>::value) {
+            using Target = typename detail::IsRef<M>::target;
+            f.componentType = Object::componentTypeName<Target>();
+            if constexpr (!std::is_same_v<Target, Object> && !std::is_same_v<Target, Transform>)
+                f.accepts = [](Object& o) { return o.find<Target>() != nullptr; };
+        }
+        if constexpr (detail::IsVector<M>::value) {
+            using E = typename detail::IsVector<M>::element;
+            if constexpr (detail::IsRef<E>::value) {
+                using Target = typename detail::IsRef<E>::target;
+                if constexpr (!std::is_same_v<Target, Object> && !std::is_same_v<Target, Transform>)
+                    f.accepts = [](Object& o) { return o.find<Target>() != nullptr; };
+            }
+        }
         f.set = [member](Component& c, const FieldValue& v) {
             detail::assignValue(static_cast<T&>(c).*member, v);
         };

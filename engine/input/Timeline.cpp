@@ -1,0 +1,177 @@
+#include "engine/input/Timeline.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace dw {
+
+Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
+    Timeline tl;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    auto fail = [&](const std::string& what) {
+        tl.errors.push_back(sourceName + ":" + std::to_string(lineNo) + ": " + what);
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        std::istringstream ls(raw);
+        std::string when;
+        if (!(ls >> when)) continue;
+        if (when == "step") {
+            double s;
+            if (!(ls >> s) || s <= 0 || s > 1) fail("step: expected a positive number of seconds up to 1");
+            else tl.step = s;
+            continue;
+        }
+        TimelineEvent e;
+        e.line = lineNo;
+        if (when == "t") {
+            if (!(ls >> e.time) || e.time < 0) {
+                fail("expected a time in seconds after t");
+                continue;
+            }
+        } else if (when == "f") {
+            long long f;
+            if (!(ls >> f) || f < 1) {
+                fail("expected a frame number from 1 after f");
+                continue;
+            }
+            e.byFrame = true;
+            e.frame = static_cast<uint64_t>(f);
+        } else {
+            fail("a line starts with t SECONDS, f FRAME or step SECONDS");
+            continue;
+        }
+        if (!(ls >> e.action)) {
+            fail("missing action");
+            continue;
+        }
+        bool ok = true;
+        if (e.action == "touch") {
+            ok = static_cast<bool>(ls >> e.verb >> e.finger);
+            if (ok && e.verb != "down" && e.verb != "move" && e.verb != "up" && e.verb != "cancel") ok = false;
+            std::string word;
+            if (ok && ls >> word) {
+                if (word == "on") ok = static_cast<bool>(ls >> e.target);
+                else {
+                    try {
+                        e.position.x = std::stof(word);
+                    } catch (...) {
+                        ok = false;
+                    }
+                    ok = ok && static_cast<bool>(ls >> e.position.y);
+                }
+            } else if (ok && e.verb != "up" && e.verb != "cancel") {
+                ok = false;
+            }
+            if (!ok) fail("touch: expected touch down|move|up|cancel FINGER (X Y | on NAME)");
+        } else if (e.action == "axis") {
+            std::string v;
+            ok = static_cast<bool>(ls >> e.name >> v);
+            if (ok && v == "clear") e.verb = "clear";
+            else if (ok) {
+                try {
+                    e.value = std::stof(v);
+                } catch (...) {
+                    ok = false;
+                }
+            }
+            if (!ok) fail("axis: expected axis NAME VALUE|clear");
+        } else if (e.action == "key") {
+            Key k;
+            ok = static_cast<bool>(ls >> e.verb >> e.name) && (e.verb == "down" || e.verb == "up") && parseKey(e.name, k);
+            if (!ok) fail("key: expected key down|up NAME");
+        } else if (e.action == "click" || e.action == "press" || e.action == "release") {
+            ok = static_cast<bool>(ls >> e.target);
+            std::string more;
+            while (ok && ls >> more) e.target += " " + more;
+            if (!ok) fail(e.action + ": expected a button's object name");
+        } else if (e.action == "pointer") {
+            ok = static_cast<bool>(ls >> e.position.x >> e.position.y);
+            if (!ok) fail("pointer: expected pointer X Y");
+        } else if (e.action == "button") {
+            ok = static_cast<bool>(ls >> e.verb) && (e.verb == "down" || e.verb == "up");
+            if (!ok) fail("button: expected button down|up");
+        } else {
+            fail("unknown action \"" + e.action + "\"");
+            ok = false;
+        }
+        if (ok) tl.events.push_back(std::move(e));
+    }
+    return tl;
+}
+
+std::string formatEvent(const TimelineEvent& e) {
+    char when[64];
+    if (e.byFrame) std::snprintf(when, sizeof when, "f %llu", static_cast<unsigned long long>(e.frame));
+    else std::snprintf(when, sizeof when, "t %.6f", e.time);
+    std::string out = when;
+    char buf[128];
+    if (e.action == "touch") {
+        out += " touch " + e.verb + " " + std::to_string(e.finger);
+        if (!e.target.empty()) out += " on " + e.target;
+        else {
+            std::snprintf(buf, sizeof buf, " %.1f %.1f", e.position.x, e.position.y);
+            out += buf;
+        }
+    } else if (e.action == "axis") {
+        if (e.verb == "clear") out += " axis " + e.name + " clear";
+        else {
+            std::snprintf(buf, sizeof buf, " axis %s %.4f", e.name.c_str(), e.value);
+            out += buf;
+        }
+    } else if (e.action == "key") {
+        out += " key " + e.verb + " " + e.name;
+    } else if (e.action == "pointer") {
+        std::snprintf(buf, sizeof buf, " pointer %.1f %.1f", e.position.x, e.position.y);
+        out += buf;
+    } else if (e.action == "button") {
+        out += " button " + e.verb;
+    } else {
+        out += " " + e.action + " " + e.target;
+    }
+    return out;
+}
+
+void TimelineSource::sample(Input& input) {
+    const double now = engine_.time.realTime;
+    const uint64_t frame = engine_.time.frame;
+    while (next_ < timeline_.events.size()) {
+        const TimelineEvent& e = timeline_.events[next_];
+        const bool reached = e.byFrame ? frame >= e.frame : now + 1e-9 >= e.time;
+        if (!reached) break;
+        ++next_;
+        if (e.action == "touch") {
+            Vec2 pos = e.position;
+            if (!e.target.empty()) {
+                auto p = locate_ ? locate_(e.target) : std::nullopt;
+                if (!p) {
+                    engine_.log.write("input: no screen element \"" + e.target + "\" to touch");
+                    continue;
+                }
+                pos = *p;
+            }
+            input.setPointer(pos);
+            if (e.verb == "down") input.touchDown(e.finger, pos);
+            else if (e.verb == "move") input.touchMove(e.finger, pos);
+            else input.touchUp(e.finger, pos, e.verb == "cancel");
+            if (e.finger == 0) input.setPrimaryButton(e.verb == "down" || e.verb == "move");
+        } else if (e.action == "axis") {
+            if (e.verb == "clear") input.clearAxis(e.name);
+            else input.setAxis(e.name, e.value);
+        } else if (e.action == "key") {
+            Key k;
+            if (parseKey(e.name, k)) input.setKey(k, e.verb == "down");
+        } else if (e.action == "pointer") {
+            input.setPointer(e.position);
+        } else if (e.action == "button") {
+            input.setPrimaryButton(e.verb == "down");
+        } else {
+            input.pendingPresses().push_back({e.action, e.target});
+        }
+    }
+}
+
+}  // namespace dw

@@ -1,0 +1,68 @@
+#pragma once
+// A scripted input timeline: what a player did, line by line, for the headless program and
+// the tests (and what the window records with --record).
+//
+//   # comment
+//   step 0.0166667                 the fixed step it was played at (optional header)
+//   t 1.50 touch down 0 400 240    finger 0 lands at pixel (400, 240), origin bottom left
+//   t 1.60 touch move 0 420 240
+//   t 2.00 touch up 0 420 240
+//   t 1.00 touch down 1 on JoyStick   at the centre of the named screen element
+//   f 120 axis Horizontal 0.5      from frame 120 on (axis ... clear to release it)
+//   t 3.0 key down Escape          keys: Escape Up Down Left Right W A S D Space Enter
+//   t 3.2 key up Escape
+//   t 4.0 click OK                 press and release the named button
+//   t 4.0 press Boost / release Boost
+//   t 5.0 pointer 100 200          pointer position; "button down" / "button up"
+//
+// "t" is the real time since start in seconds (with the fixed step, frame n is at n x step);
+// "f" is the frame number, from 1. Events are applied in the first frame that reaches them.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/input/Input.h"
+
+namespace dw {
+
+struct TimelineEvent {
+    bool byFrame = false;
+    double time = 0;
+    uint64_t frame = 0;
+    std::string action;  // touch, axis, key, click, press, release, pointer, button
+    std::string verb;    // down/move/up/cancel for touch and key and button; clear for axis
+    int finger = 0;
+    Vec2 position{0, 0};
+    std::string target;  // named object
+    std::string name;    // axis or key name
+    float value = 0;
+    int line = 0;
+};
+
+struct Timeline {
+    std::optional<double> step;
+    std::vector<TimelineEvent> events;
+    std::vector<std::string> errors;  // "file:line: what"
+};
+
+Timeline parseTimeline(const std::string& text, const std::string& sourceName);
+std::string formatEvent(const TimelineEvent& e);
+
+// Plays a timeline into the input state, frame by frame.
+class TimelineSource : public InputSource {
+public:
+    using Locator = std::function<std::optional<Vec2>(const std::string& objectName)>;
+    TimelineSource(Engine& engine, Timeline timeline, Locator locate)
+        : engine_(engine), timeline_(std::move(timeline)), locate_(std::move(locate)) {}
+    void sample(Input& input) override;
+    bool finished() const { return next_ >= timeline_.events.size(); }
+
+private:
+    Engine& engine_;
+    Timeline timeline_;
+    Locator locate_;
+    size_t next_ = 0;
+};
+
+}  // namespace dw

@@ -1,0 +1,536 @@
+#include "engine/scene/SceneLoader.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace dw {
+
+namespace {
+
+// Everything one load needs while it walks the files.
+struct Context {
+    Engine& engine;
+    std::filesystem::path dir;
+    std::vector<std::string>& errors;
+    std::vector<std::string> fileStack;  // names of the files being read, for include cycles
+
+    struct PendingRef {
+        std::string file;
+        int line;
+        std::string field;
+        std::string path;
+        Object* scopeRoot;  // prefab instance root, or null for the scene
+        Component* component;
+        const FieldInfo* info;
+        FieldValue value;  // holds the list shape for lists
+        int listIndex;     // -1 for a single reference
+    };
+    std::vector<PendingRef> refs;
+    std::vector<std::shared_ptr<Object>>* roots = nullptr;
+};
+
+int lineOf(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
+
+void error(Context& cx, const YAML::Node& n, const std::string& field, const std::string& what) {
+    cx.errors.push_back(cx.fileStack.back() + ":" + std::to_string(lineOf(n)) + ": " + field + ": " + what);
+}
+
+bool readNumber(const YAML::Node& n, double& out) {
+    if (!n.IsScalar()) return false;
+    try {
+        out = n.as<double>();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool readVec(const YAML::Node& n, size_t minCount, size_t maxCount, Vec4& out) {
+    if (!n.IsSequence() || n.size() < minCount || n.size() > maxCount) return false;
+    for (size_t i = 0; i < n.size(); ++i) {
+        double d;
+        if (!readNumber(n[i], d)) return false;
+        out[static_cast<int>(i)] = static_cast<float>(d);
+    }
+    return true;
+}
+
+bool readColour(const YAML::Node& n, Vec4& out) {
+    if (n.IsScalar()) {
+        const std::string s = n.Scalar();
+        if (s.size() == 7 && s[0] == '#') {
+            try {
+                const unsigned v = static_cast<unsigned>(std::stoul(s.substr(1), nullptr, 16));
+                out = Vec4(((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, 1.0f);
+                return true;
+            } catch (...) {
+                return false;
+            }
+        }
+        return false;
+    }
+    out = Vec4(0, 0, 0, 1);
+    return readVec(n, 3, 4, out);
+}
+
+// Parses one value of a field kind; object kinds keep the path text for later resolution.
+bool parseScalarKind(FieldKind kind, const YAML::Node& n, FieldValue& v) {
+    v.kind = kind;
+    switch (kind) {
+        case FieldKind::Number: return readNumber(n, v.number);
+        case FieldKind::Integer: {
+            if (!n.IsScalar()) return false;
+            try {
+                v.integer = n.as<long long>();
+            } catch (...) {
+                return false;
+            }
+            return v.integer >= INT32_MIN && v.integer <= INT32_MAX;
+        }
+        case FieldKind::Flag: {
+            if (!n.IsScalar()) return false;
+            try {
+                v.flag = n.as<bool>();
+            } catch (...) {
+                return false;
+            }
+            return true;
+        }
+        case FieldKind::Text:
+            if (n.IsNull()) {
+                v.text.clear();
+                return true;
+            }
+            if (!n.IsScalar()) return false;
+            v.text = n.Scalar();
+            return true;
+        case FieldKind::Vector3: v.vec = Vec4(0, 0, 0, 0); return readVec(n, 3, 3, v.vec);
+        case FieldKind::Colour: return readColour(n, v.vec);
+        case FieldKind::Object:
+        case FieldKind::Transform:
+        case FieldKind::Component:
+            if (n.IsNull()) {
+                v.text.clear();
+                return true;
+            }
+            if (!n.IsScalar()) return false;
+            v.text = n.Scalar();
+            return true;
+        case FieldKind::List: return false;
+    }
+    return false;
+}
+
+bool isRefKind(FieldKind k) {
+    return k == FieldKind::Object || k == FieldKind::Transform || k == FieldKind::Component;
+}
+
+void setComponentFields(Context& cx, Component& comp, const TypeInfo& type, const YAML::Node& node,
+                        Object* scopeRoot) {
+    for (auto it = node.begin(); it != node.end(); ++it) {
+        const std::string key = it->first.Scalar();
+        if (key == "type" || key == "enabled") continue;
+        const YAML::Node value = it->second;
+        const FieldInfo* f = type.field(key);
+        if (!f) {
+            error(cx, it->first, type.name + "." + key, "unknown field of " + type.name);
+            continue;
+        }
+        const std::string fieldName = type.name + "." + key;
+        FieldValue v;
+        if (f->kind == FieldKind::List) {
+            v.kind = FieldKind::List;
+            if (value.IsNull()) {
+                f->set(comp, v);
+                continue;
+            }
+            if (!value.IsSequence()) {
+                error(cx, value, fieldName, std::string("expected a list of ") + fieldKindName(f->element));
+                continue;
+            }
+            bool ok = true;
+            for (size_t i = 0; i < value.size(); ++i) {
+                FieldValue e;
+                if (!parseScalarKind(f->element, value[i], e)) {
+                    error(cx, value[i], fieldName + "[" + std::to_string(i) + "]",
+                          std::string("expected ") + fieldKindName(f->element));
+                    ok = false;
+                    break;
+                }
+                v.list.push_back(std::move(e));
+            }
+            if (!ok) continue;
+            if (isRefKind(f->element)) {
+                cx.refs.push_back({cx.fileStack.back(), lineOf(value), fieldName, "", scopeRoot, &comp, f, v, -2});
+            } else {
+                f->set(comp, v);
+            }
+            continue;
+        }
+        if (!parseScalarKind(f->kind, value, v)) {
+            error(cx, value, fieldName, std::string("expected ") + fieldKindName(f->kind));
+            continue;
+        }
+        if (isRefKind(f->kind)) {
+            if (!v.text.empty())
+                cx.refs.push_back({cx.fileStack.back(), lineOf(value), fieldName, v.text, scopeRoot, &comp, f, v, -1});
+        } else {
+            f->set(comp, v);
+        }
+    }
+}
+
+void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* scopeRoot) {
+    if (!list.IsSequence()) {
+        error(cx, list, "components", "expected a list of components");
+        return;
+    }
+    for (const auto& c : list) {
+        if (!c.IsMap() || !c["type"] || !c["type"].IsScalar()) {
+            error(cx, c, "components", "each component needs a type");
+            continue;
+        }
+        const std::string typeName = c["type"].Scalar();
+        const TypeInfo* type = cx.engine.registry.find(typeName);
+        if (!type) {
+            error(cx, c["type"], "type", "unknown component or script \"" + typeName + "\"");
+            continue;
+        }
+        // An override of a prefab's component sets the fields of the one already there.
+        std::shared_ptr<Component> comp;
+        for (auto& existing : obj.components())
+            if (existing->typeName() == typeName) {
+                comp = existing;
+                break;
+            }
+        if (!comp) {
+            comp = cx.engine.registry.make(typeName, cx.engine);
+            obj.attach(comp);
+        }
+        if (c["enabled"]) {
+            FieldValue v;
+            if (!parseScalarKind(FieldKind::Flag, c["enabled"], v)) error(cx, c["enabled"], "enabled", "expected flag");
+            else comp->setEnabled(v.flag);
+        }
+        setComponentFields(cx, *comp, *type, c, scopeRoot);
+    }
+}
+
+bool readObjectKeys(Context& cx, Object& obj, const YAML::Node& n) {
+    static const std::set<std::string> known = {"name", "tag", "active", "position", "rotation", "scale",
+                                                "survive", "components", "children", "prefab", "set", "path"};
+    bool ok = true;
+    for (auto it = n.begin(); it != n.end(); ++it) {
+        const std::string key = it->first.Scalar();
+        if (!known.count(key)) {
+            error(cx, it->first, key, "unknown object field");
+            ok = false;
+        }
+    }
+    if (n["name"]) {
+        if (!n["name"].IsScalar()) error(cx, n["name"], "name", "expected text");
+        else obj.setName(n["name"].Scalar());
+    }
+    if (n["tag"]) {
+        if (!n["tag"].IsScalar()) error(cx, n["tag"], "tag", "expected text");
+        else obj.setTag(n["tag"].Scalar());
+    }
+    FieldValue v;
+    if (n["active"]) {
+        if (!parseScalarKind(FieldKind::Flag, n["active"], v)) error(cx, n["active"], "active", "expected flag");
+        else obj.setActive(v.flag);
+    }
+    if (n["survive"]) {
+        if (!parseScalarKind(FieldKind::Flag, n["survive"], v)) error(cx, n["survive"], "survive", "expected flag");
+        else obj.setSurvivesLoads(v.flag);
+    }
+    Vec4 vec;
+    if (n["position"]) {
+        if (!readVec(n["position"], 3, 3, vec)) error(cx, n["position"], "position", "expected [x, y, z]");
+        else obj.transform().setLocalPosition(Vec3(vec));
+    }
+    if (n["rotation"]) {
+        if (!readVec(n["rotation"], 3, 3, vec)) error(cx, n["rotation"], "rotation", "expected [x, y, z] in degrees");
+        else obj.transform().setLocalEulerAngles(Vec3(vec));
+    }
+    if (n["scale"]) {
+        double s;
+        if (readNumber(n["scale"], s)) obj.transform().setLocalScale(Vec3(static_cast<float>(s)));
+        else if (!readVec(n["scale"], 3, 3, vec)) error(cx, n["scale"], "scale", "expected [x, y, z] or a number");
+        else obj.transform().setLocalScale(Vec3(vec));
+    }
+    return ok;
+}
+
+Object* childByPath(Object& root, const std::string& path) {
+    Object* o = &root;
+    std::stringstream ss(path);
+    std::string part;
+    while (std::getline(ss, part, '/')) {
+        if (part.empty() || part == ".") continue;
+        Object* next = nullptr;
+        for (Object* k : o->children())
+            if (k->name() == part) {
+                next = k;
+                break;
+            }
+        if (!next) return nullptr;
+        o = next;
+    }
+    return o;
+}
+
+std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* parent, Object* scopeRoot, int depth,
+                                   bool prefabRoot = false);
+
+std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* parent, Object* scopeRoot, int depth) {
+    const std::string rel = n["prefab"].Scalar();
+    if (static_cast<int>(cx.fileStack.size()) > SceneLoader::kMaxPrefabDepth) {
+        error(cx, n["prefab"], "prefab", "prefabs nested too deep");
+        return nullptr;
+    }
+    for (const auto& f : cx.fileStack)
+        if (f == rel) {
+            error(cx, n["prefab"], "prefab", "\"" + rel + "\" includes itself");
+            return nullptr;
+        }
+    if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/')) {
+        error(cx, n["prefab"], "prefab", "prefab paths stay inside the scene folder");
+        return nullptr;
+    }
+    const auto path = cx.dir / rel;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error(cx, n["prefab"], "prefab", "cannot read \"" + rel + "\"");
+        return nullptr;
+    }
+    if (size > SceneLoader::kMaxFileBytes) {
+        error(cx, n["prefab"], "prefab", "\"" + rel + "\" is too large");
+        return nullptr;
+    }
+    YAML::Node doc;
+    try {
+        doc = YAML::LoadFile(path.string());
+    } catch (const YAML::Exception& e) {
+        cx.errors.push_back(rel + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + e.msg);
+        return nullptr;
+    }
+    YAML::Node root = doc["object"] ? doc["object"] : doc;
+    if (!root.IsMap()) {
+        cx.errors.push_back(rel + ":1: object: a prefab file holds one object");
+        return nullptr;
+    }
+    cx.fileStack.push_back(rel);
+    auto obj = readObject(cx, root, parent, nullptr, depth + 1, true);
+    cx.fileStack.pop_back();
+    if (!obj) return nullptr;
+    // The including entry's own keys override the prefab's root.
+    readObjectKeys(cx, *obj, n);
+    if (n["components"]) readComponents(cx, *obj, n["components"], scopeRoot);
+    if (n["set"]) {
+        if (!n["set"].IsSequence()) {
+            error(cx, n["set"], "set", "expected a list of overrides");
+        } else {
+            for (const auto& o : n["set"]) {
+                const std::string p = o["path"] && o["path"].IsScalar() ? o["path"].Scalar() : "";
+                Object* target = childByPath(*obj, p);
+                if (!target) {
+                    error(cx, o, "set.path", "no object \"" + p + "\" in the prefab");
+                    continue;
+                }
+                readObjectKeys(cx, *target, o);
+                if (o["components"]) readComponents(cx, *target, o["components"], obj.get());
+            }
+        }
+    }
+    if (n["children"]) {
+        for (const auto& c : n["children"]) readObject(cx, c, obj.get(), scopeRoot, depth + 1);
+    }
+    return obj;
+}
+
+std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* parent, Object* scopeRoot, int depth,
+                                   bool prefabRoot) {
+    if (depth > SceneLoader::kMaxDepth) {
+        error(cx, n, "children", "objects nested too deep");
+        return nullptr;
+    }
+    if (!n.IsMap()) {
+        error(cx, n, "object", "expected an object (a map)");
+        return nullptr;
+    }
+    if (n["prefab"]) {
+        if (!n["prefab"].IsScalar()) {
+            error(cx, n["prefab"], "prefab", "expected a file name");
+            return nullptr;
+        }
+        return readPrefab(cx, n, parent, scopeRoot, depth);
+    }
+    auto obj = cx.engine.makeDetached("Object");
+    if (parent) obj->transform().setParent(&parent->transform(), false);
+    // Inside a prefab, paths are resolved from the prefab's own root first.
+    Object* scope = prefabRoot ? obj.get() : scopeRoot;
+    readObjectKeys(cx, *obj, n);
+    if (n["components"]) readComponents(cx, *obj, n["components"], scope);
+    if (n["children"]) {
+        if (!n["children"].IsSequence()) error(cx, n["children"], "children", "expected a list of objects");
+        else
+            for (const auto& c : n["children"]) readObject(cx, c, obj.get(), scope, depth + 1);
+    }
+    return obj;
+}
+
+Object* resolvePath(Context& cx, const std::string& path, Object* scopeRoot) {
+    if (scopeRoot) {
+        if (path == ".") return scopeRoot;
+        if (Object* o = childByPath(*scopeRoot, path)) return o != scopeRoot ? o : scopeRoot;
+    }
+    const auto slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
+    for (auto& r : *cx.roots)
+        if (r->name() == first) {
+            if (rest.empty()) return r.get();
+            if (Object* o = childByPath(*r, rest); o && o != r.get()) return o;
+        }
+    // Objects that survived the last scene load.
+    for (Object* o : cx.engine.allObjects())
+        if (o->survivesLoads() && !o->parent() && o->name() == first) {
+            if (rest.empty()) return o;
+            if (Object* c = childByPath(*o, rest); c && c != o) return c;
+        }
+    return nullptr;
+}
+
+void resolveRefs(Context& cx) {
+    for (auto& r : cx.refs) {
+        auto locate = [&](const std::string& path, FieldKind kind, std::shared_ptr<Object>& out) -> bool {
+            Object* o = resolvePath(cx, path, r.scopeRoot);
+            if (!o) {
+                cx.errors.push_back(r.file + ":" + std::to_string(r.line) + ": " + r.field + ": no object \"" + path + "\"");
+                return false;
+            }
+            if (kind == FieldKind::Component && r.info->accepts && !r.info->accepts(*o)) {
+                cx.errors.push_back(r.file + ":" + std::to_string(r.line) + ": " + r.field + ": \"" + path +
+                                    "\" has no " + r.info->componentType);
+                return false;
+            }
+            out = o->shared_from_this();
+            return true;
+        };
+        if (r.listIndex == -2) {
+            bool ok = true;
+            for (auto& e : r.value.list)
+                if (!e.text.empty() && !locate(e.text, r.info->element, e.object)) ok = false;
+            if (ok) r.info->set(*r.component, r.value);
+        } else {
+            FieldValue v = r.value;
+            if (locate(r.path, r.info->kind, v.object)) r.info->set(*r.component, v);
+        }
+    }
+}
+
+bool readSettings(Context& cx, const YAML::Node& s, SceneSettings& out) {
+    if (!s.IsMap()) {
+        error(cx, s, "settings", "expected a map");
+        return false;
+    }
+    for (auto it = s.begin(); it != s.end(); ++it) {
+        const std::string key = it->first.Scalar();
+        Vec4 c;
+        if (key == "sky") {
+            if (!it->second.IsScalar()) error(cx, it->second, "settings.sky", "expected a sky name");
+            else out.sky = it->second.Scalar();
+        } else if (key == "skyTop" || key == "skyBottom" || key == "ambient") {
+            if (!readColour(it->second, c)) {
+                error(cx, it->second, "settings." + key, "expected a colour");
+                continue;
+            }
+            if (key == "skyTop") out.skyTop = c;
+            if (key == "skyBottom") out.skyBottom = c;
+            if (key == "ambient") out.ambient = c;
+        } else {
+            error(cx, it->first, "settings." + key, "unknown setting");
+        }
+    }
+    return true;
+}
+
+LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const YAML::Node& doc,
+                         const std::string& name) {
+    LoadedScene out;
+    Context cx{engine, dir, out.errors, {name}, {}, &out.roots};
+    if (!doc.IsMap()) {
+        out.errors.push_back(name + ":1: scene: expected a map with objects");
+        return out;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const std::string key = it->first.Scalar();
+        if (key != "objects" && key != "settings" && key != "hints")
+            error(cx, it->first, key, "unknown scene field");
+    }
+    if (doc["settings"]) readSettings(cx, doc["settings"], out.settings);
+    const YAML::Node objs = doc["objects"];
+    if (objs && !objs.IsSequence()) {
+        error(cx, objs, "objects", "expected a list of objects");
+    } else if (objs) {
+        for (const auto& o : objs)
+            if (auto obj = readObject(cx, o, nullptr, nullptr, 0)) out.roots.push_back(obj);
+    }
+    resolveRefs(cx);
+    if (!out.ok()) out.roots.clear();
+    return out;
+}
+
+}  // namespace
+
+LoadedScene SceneLoader::loadText(const std::string& text, const std::string& name) {
+    if (text.size() > kMaxFileBytes) {
+        LoadedScene out;
+        out.errors.push_back(name + ":1: file: too large (" + std::to_string(text.size()) + " bytes)");
+        return out;
+    }
+    YAML::Node doc;
+    try {
+        doc = YAML::Load(text);
+    } catch (const YAML::Exception& e) {
+        LoadedScene out;
+        out.errors.push_back(name + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + e.msg);
+        return out;
+    }
+    try {
+        return loadDocument(engine_, dir_, doc, name);
+    } catch (const YAML::Exception& e) {
+        LoadedScene out;
+        out.errors.push_back(name + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + e.msg);
+        return out;
+    }
+}
+
+LoadedScene SceneLoader::load(const std::filesystem::path& file) {
+    const auto path = file.is_absolute() ? file : dir_ / file;
+    const std::string name = file.generic_string();
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        LoadedScene out;
+        out.errors.push_back(name + ":0: file: cannot be read");
+        return out;
+    }
+    if (size > kMaxFileBytes) {
+        LoadedScene out;
+        out.errors.push_back(name + ":1: file: too large (" + std::to_string(size) + " bytes)");
+        return out;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return loadText(ss.str(), name);
+}
+
+}  // namespace dw

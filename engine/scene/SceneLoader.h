@@ -1,0 +1,45 @@
+#pragma once
+// Reads scene and prefab files (YAML) into detached object trees, checking every entry
+// against the registry. Each problem names the file, the line and the field.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace dw {
+
+struct SceneSettings {
+    std::optional<std::string> sky;
+    std::optional<Vec4> skyTop, skyBottom;
+    std::optional<Vec4> ambient;
+};
+
+struct LoadedScene {
+    std::vector<std::shared_ptr<Object>> roots;
+    SceneSettings settings;
+    std::vector<std::string> errors;  // "file:line: field: what is wrong"
+    bool ok() const { return errors.empty(); }
+};
+
+class SceneLoader {
+public:
+    static constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxDepth = 48;
+    static constexpr int kMaxPrefabDepth = 12;
+
+    SceneLoader(Engine& engine, std::filesystem::path sceneDir) : engine_(engine), dir_(std::move(sceneDir)) {}
+
+    // Reads the file (relative to the scene folder, or absolute) into detached trees.
+    LoadedScene load(const std::filesystem::path& file);
+    // Same, from text (tests); the name is used in error lines.
+    LoadedScene loadText(const std::string& text, const std::string& name);
+
+private:
+    Engine& engine_;
+    std::filesystem::path dir_;
+};
+
+}  // namespace dw

@@ -1,0 +1,105 @@
+#include "engine/scene/SceneManager.h"
+
+#include <yaml-cpp/yaml.h>
+
+namespace dw {
+
+bool SceneManager::setDataDir(const std::filesystem::path& dir) {
+    dataDir_ = dir;
+    const auto file = sceneDir() / "build.yaml";
+    YAML::Node doc;
+    try {
+        doc = YAML::LoadFile(file.string());
+    } catch (const YAML::Exception& e) {
+        engine_.log.write("scenes/build.yaml:" + std::to_string(e.mark.line + 1) + ": cannot read the build list: " + e.msg);
+        return false;
+    }
+    std::vector<BuildEntry> entries;
+    const YAML::Node list = doc["scenes"];
+    if (!list || !list.IsSequence()) {
+        engine_.log.write("scenes/build.yaml:1: scenes: expected a list of scenes");
+        return false;
+    }
+    for (const auto& e : list) {
+        if (!e.IsMap() || !e["name"] || !e["file"]) {
+            engine_.log.write("scenes/build.yaml:" + std::to_string(e.Mark().line + 1) + ": scenes: each entry needs a name and a file");
+            return false;
+        }
+        entries.push_back({e["name"].Scalar(), e["file"].Scalar()});
+    }
+    return setBuildList(std::move(entries));
+}
+
+bool SceneManager::setBuildList(std::vector<BuildEntry> entries) {
+    build_ = std::move(entries);
+    return true;
+}
+
+int SceneManager::indexOf(std::string_view name) const {
+    for (size_t i = 0; i < build_.size(); ++i)
+        if (build_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+void SceneManager::load(std::string_view name) {
+    const int index = indexOf(name);
+    if (index < 0) {
+        engine_.log.write("scene \"" + std::string(name) + "\" is not in the build list; nothing loaded");
+        return;
+    }
+    load(index);
+}
+
+void SceneManager::load(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(build_.size())) {
+        engine_.log.write("scene build index " + std::to_string(buildIndex) + " is out of range (0 to " +
+                          std::to_string(static_cast<int>(build_.size()) - 1) + "); nothing loaded");
+        return;
+    }
+    if (!engine_.inFrame()) {
+        loadNow(buildIndex);
+        return;
+    }
+    if (pending_) return;  // the first request of a frame wins
+    pending_ = true;
+    engine_.atEndOfFrame([this, buildIndex] {
+        pending_ = false;
+        loadNow(buildIndex);
+    });
+}
+
+bool SceneManager::loadNow(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(build_.size())) return false;
+    const BuildEntry& e = build_[static_cast<size_t>(buildIndex)];
+    SceneLoader loader(engine_, sceneDir());
+    LoadedScene scene = loader.load(e.file);
+    return apply(std::move(scene), e.name, buildIndex);
+}
+
+bool SceneManager::loadFile(const std::filesystem::path& file, const std::string& name, int index) {
+    SceneLoader loader(engine_, sceneDir());
+    return apply(loader.load(file), name, index);
+}
+
+bool SceneManager::loadText(const std::string& text, const std::string& name, int index) {
+    SceneLoader loader(engine_, sceneDir());
+    return apply(loader.loadText(text, name), name, index);
+}
+
+bool SceneManager::apply(LoadedScene scene, const std::string& name, int index) {
+    if (!scene.ok()) {
+        for (const auto& err : scene.errors) engine_.log.write(err);
+        engine_.log.write("scene \"" + name + "\" not loaded: " + std::to_string(scene.errors.size()) +
+                          " problem(s); the current scene stays");
+        return false;
+    }
+    engine_.clearScene();
+    current_ = name;
+    currentIndex_ = index;
+    ++loads_;
+    applySceneSettings(engine_, scene.settings);
+    for (auto& root : scene.roots) engine_.addToWorld(root);
+    return true;
+}
+
+}  // namespace dw

@@ -1,0 +1,61 @@
+#pragma once
+// The build list and the loading of scenes by name or build index.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/scene/SceneLoader.h"
+
+namespace dw {
+
+struct BuildEntry {
+    std::string name;
+    std::string file;
+};
+
+class SceneManager {
+public:
+    explicit SceneManager(Engine& engine) : engine_(engine) {}
+
+    // The data folder holds scenes/ (with build.yaml) and assets/.
+    bool setDataDir(const std::filesystem::path& dir);
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    std::filesystem::path sceneDir() const { return dataDir_ / "scenes"; }
+    std::filesystem::path assetDir() const { return dataDir_ / "assets"; }
+
+    // Build list from text (tests) or from scenes/build.yaml (setDataDir).
+    bool setBuildList(std::vector<BuildEntry> entries);
+    const std::vector<BuildEntry>& buildList() const { return build_; }
+    int indexOf(std::string_view name) const;
+
+    // Requests a load; inside a frame it happens at the frame's end, outside at once.
+    // Unknown names and indexes write an error line and change nothing.
+    void load(std::string_view name);
+    void load(int buildIndex);
+    // Loads now; false (current scene kept) when the file has problems.
+    bool loadNow(int buildIndex);
+    // Loads a scene file that is not in the build list (tests); name it as given.
+    bool loadFile(const std::filesystem::path& file, const std::string& name, int index = -1);
+    bool loadText(const std::string& text, const std::string& name, int index = -1);
+
+    const std::string& currentName() const { return current_; }
+    int currentIndex() const { return currentIndex_; }
+    int loadCount() const { return loads_; }
+
+private:
+    bool apply(LoadedScene scene, const std::string& name, int index);
+
+    Engine& engine_;
+    std::filesystem::path dataDir_;
+    std::vector<BuildEntry> build_;
+    std::string current_;
+    int currentIndex_ = -1;
+    int loads_ = 0;
+    bool pending_ = false;
+};
+
+// Applies scene settings (sky, ambient) to the render settings; set by the engine's type list.
+void applySceneSettings(Engine& engine, const SceneSettings& settings);
+
+}  // namespace dw

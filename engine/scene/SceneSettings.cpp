@@ -1,0 +1,10 @@
+#include "engine/scene/SceneManager.h"
+
+namespace dw {
+
+void applySceneSettings(Engine& engine, const SceneSettings& settings) {
+    (void)engine;
+    (void)settings;
+}
+
+}  // namespace dw
