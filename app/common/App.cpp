@@ -1,0 +1,56 @@
+#include "app/common/App.h"
+
+#include <cstdlib>
+
+#include "engine/scene/EngineTypes.h"
+#include "game/Registration.h"
+
+namespace app {
+
+std::filesystem::path findDataDir(const std::optional<std::string>& flag) {
+    if (flag) return *flag;
+    if (const char* env = std::getenv("DOGWATCH_DATA"); env && *env) return env;
+    std::error_code ec;
+    if (std::filesystem::exists("scenes/build.yaml", ec)) return std::filesystem::current_path();
+    return DOGWATCH_DATA_DIR;
+}
+
+App::App(const AppOptions& options) : engine_(std::make_unique<dw::Engine>()) {
+    dw::Engine& e = *engine_;
+    e.log.setEcho(options.echoLog);
+    dw::registerEngineTypes(e.registry);
+    game::registerGameScripts(e.registry);
+
+    const std::filesystem::path prefsFile =
+        options.memoryPrefs ? std::filesystem::path(":memory:")
+                            : dw::Prefs::defaultPath(options.prefsPath ? &*options.prefsPath : nullptr);
+    prefs_ = std::make_shared<dw::Prefs>(prefsFile, e.log);
+    e.setService(prefs_);
+    device_ = std::make_shared<dw::Device>(e.log);
+    device_->setPlatform(options.platform);
+    e.setService(device_);
+    dw::startEngineServices(e, options.window);
+
+    ready_ = e.service<dw::SceneManager>().setDataDir(findDataDir(options.dataDir));
+}
+
+App::~App() {
+    // Scripts go first, while the services they use still stand.
+    engine_.reset();
+}
+
+bool App::loadFirstScene(const std::string& name) {
+    auto& sm = scenes();
+    if (sm.buildList().empty()) {
+        engine_->log.write("the build list is empty");
+        return false;
+    }
+    const int index = name.empty() ? 0 : sm.indexOf(name);
+    if (index < 0) {
+        engine_->log.write("scene \"" + name + "\" is not in the build list");
+        return false;
+    }
+    return sm.loadNow(index);
+}
+
+}  // namespace app

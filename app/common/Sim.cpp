@@ -1,0 +1,120 @@
+#include "app/common/Sim.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/common/Autoplay.h"
+#include "engine/input/Input.h"
+#include "engine/input/Timeline.h"
+
+namespace app {
+
+std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
+    CLI::App cli{"dogwatch-sim: plays Dogwatch scenes headless, with a fixed step, and prints the game's log."};
+    std::string platform = "other";
+    double maxSeconds = 0, step = 1.0 / 60.0;
+    long long frames = 0;
+    std::string untilLog, untilActive, untilScene, input, prefs, data;
+    cli.add_option("--scene", o.scene, "scene of the build to start with (default: the build's first)");
+    auto* fr = cli.add_option("--frames", frames, "number of frames to play")->check(CLI::PositiveNumber);
+    auto* ms = cli.add_option("--max-seconds", maxSeconds, "stop after this much game time")->check(CLI::PositiveNumber);
+    auto* ul = cli.add_option("--until-log", untilLog, "stop when a log line contains TEXT");
+    auto* ua = cli.add_option("--until-active", untilActive, "stop when an object of this name is active");
+    auto* us = cli.add_option("--until-scene", untilScene, "stop when this scene is loaded");
+    auto* in = cli.add_option("--input", input, "scripted input timeline file")->check(CLI::ExistingFile);
+    cli.add_flag("--autoplay", o.autoplay, "a bot plays like a person");
+    auto* pf = cli.add_option("--prefs", prefs, "preference store file");
+    cli.add_flag("--dump-prefs", o.dumpPrefs, "print every stored preference at the end");
+    cli.add_option("--platform", platform, "android, iphone or other")->check(CLI::IsMember({"android", "iphone", "other"}));
+    cli.add_option("--step", step, "fixed real step in seconds")->check(CLI::Range(1e-4, 1.0));
+    auto* dd = cli.add_option("--data", data, "folder holding scenes/ and assets/");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = cli.exit(e);
+        return code == 0 ? 0 : kBadArguments;
+    }
+    if (*fr) o.frames = frames;
+    if (*ms) o.maxSeconds = maxSeconds;
+    if (*ul) o.untilLog = untilLog;
+    if (*ua) o.untilActive = untilActive;
+    if (*us) o.untilScene = untilScene;
+    if (*in) o.inputFile = input;
+    if (*pf) o.app.prefsPath = prefs;
+    if (*dd) o.app.dataDir = data;
+    o.app.platform = *dw::Device::parsePlatform(platform);
+    o.step = step;
+    return std::nullopt;
+}
+
+namespace {
+bool activeNamed(dw::Engine& e, const std::string& name) { return static_cast<bool>(e.find(name)); }
+}  // namespace
+
+SimResult runSimulation(const SimOptions& o, App* existing) {
+    SimResult result;
+    std::unique_ptr<App> owned;
+    App* app = existing;
+    if (!app) {
+        owned = std::make_unique<App>(o.app);
+        app = owned.get();
+    }
+    dw::Engine& e = app->engine();
+    e.log.setClock(&e.time.time);
+    if (!app->ready()) return result;
+
+    bool logHit = false;
+    if (o.untilLog) {
+        const std::string needle = *o.untilLog;
+        e.log.onLine = [&logHit, needle](const std::string& line) {
+            if (line.find(needle) != std::string::npos) logHit = true;
+        };
+    }
+
+    auto& input = e.service<dw::Input>();
+    std::unique_ptr<Autoplay> bot;
+    if (o.inputFile) {
+        std::ifstream f(*o.inputFile);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        dw::Timeline tl = dw::parseTimeline(ss.str(), *o.inputFile);
+        if (!tl.errors.empty()) {
+            for (const auto& err : tl.errors) e.log.write(err);
+            return result;
+        }
+        input.setSource(std::make_shared<dw::TimelineSource>(e, std::move(tl), screenLocator(e)));
+    }
+    if (!app->loadFirstScene(o.scene)) return result;
+    if (o.autoplay) bot = std::make_unique<Autoplay>(e);
+
+    const bool hasCondition = o.untilLog || o.untilActive || o.untilScene;
+    long long frameLimit = o.frames ? *o.frames : -1;
+    if (!o.frames && !o.maxSeconds && !hasCondition) frameLimit = 600;
+    auto conditionMet = [&] {
+        if (o.untilLog && logHit) return true;
+        if (o.untilActive && activeNamed(e, *o.untilActive)) return true;
+        if (o.untilScene && e.service<dw::SceneManager>().currentName() == *o.untilScene) return true;
+        return false;
+    };
+    result.status = hasCondition ? kTimeRanOut : kConditionMet;
+    while (true) {
+        if (hasCondition && conditionMet()) {
+            result.status = kConditionMet;
+            break;
+        }
+        if (frameLimit >= 0 && result.framesRun >= frameLimit) break;
+        if (o.maxSeconds && e.time.time + 1e-9 >= *o.maxSeconds) break;
+        if (bot) bot->drive();
+        e.frame(o.step);
+        ++result.framesRun;
+    }
+    if (hasCondition && result.status != kConditionMet && conditionMet()) result.status = kConditionMet;
+    e.log.onLine = nullptr;
+    if (o.dumpPrefs) result.prefsDump = app->prefs().dumpLines();
+    return result;
+}
+
+}  // namespace app

@@ -1,0 +1,37 @@
+#pragma once
+// The headless program: plays scenes with a fixed step, stops on a condition, prints the log.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/common/App.h"
+
+namespace app {
+
+struct SimOptions {
+    AppOptions app;
+    std::string scene;  // empty: the build's first scene
+    std::optional<long long> frames;
+    std::optional<double> maxSeconds;  // game time
+    std::optional<std::string> untilLog, untilActive, untilScene;
+    std::optional<std::string> inputFile;
+    bool autoplay = false;
+    bool dumpPrefs = false;
+    double step = 1.0 / 60.0;
+};
+
+enum SimStatus { kConditionMet = 0, kBadArguments = 2, kTimeRanOut = 3 };
+
+struct SimResult {
+    int status = kBadArguments;
+    long long framesRun = 0;
+    std::vector<std::string> prefsDump;
+};
+
+// Runs one simulation in this process. `prepare` may adjust the app before the first frame.
+SimResult runSimulation(const SimOptions& options, App* existing = nullptr);
+
+// Parses the command line; returns the exit status when it should stop (help, bad flags).
+std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& out);
+
+}  // namespace app

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "engine/core/Script.h"
+
+namespace game {
+
+// A script used only for its static fields.
+class GameConstants : public dw::Script {
+public:
+    static constexpr const char* kType = "GameConstants";
+    static inline std::string sceneToLoad = "MainMenu";
+    static inline bool wasInGamePlay = false;
+    static inline int AdShowTime = 0;
+    static inline int isGameOver = 0;
+};
+
+}  // namespace game
