@@ -1,5 +1,7 @@
 #include "app/common/App.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "engine/scene/EngineTypes.h"
@@ -21,9 +23,17 @@ App::App(const AppOptions& options) : engine_(std::make_unique<dw::Engine>()) {
     dw::registerEngineTypes(e.registry);
     game::registerGameScripts(e.registry);
 
-    const std::filesystem::path prefsFile =
-        options.memoryPrefs ? std::filesystem::path(":memory:")
-                            : dw::Prefs::defaultPath(options.prefsPath ? &*options.prefsPath : nullptr);
+    std::filesystem::path prefsFile;
+    if (options.memoryPrefs) {
+        // A private store for one test run, in the temporary folder.
+        static int counter = 0;
+        prefsFile = std::filesystem::temp_directory_path() /
+                    ("dogwatch-run-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".sqlite");
+        std::filesystem::remove(prefsFile);
+        tempPrefs_ = prefsFile;
+    } else {
+        prefsFile = dw::Prefs::defaultPath(options.prefsPath ? &*options.prefsPath : nullptr);
+    }
     prefs_ = std::make_shared<dw::Prefs>(prefsFile, e.log);
     e.setService(prefs_);
     device_ = std::make_shared<dw::Device>(e.log);
@@ -37,6 +47,12 @@ App::App(const AppOptions& options) : engine_(std::make_unique<dw::Engine>()) {
 App::~App() {
     // Scripts go first, while the services they use still stand.
     engine_.reset();
+    prefs_.reset();
+    if (!tempPrefs_.empty()) {
+        std::error_code ec;
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(tempPrefs_.string() + suffix, ec);
+    }
 }
 
 bool App::loadFirstScene(const std::string& name) {

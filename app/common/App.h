@@ -42,6 +42,7 @@ private:
     std::unique_ptr<dw::Engine> engine_;
     std::shared_ptr<dw::Prefs> prefs_;
     std::shared_ptr<dw::Device> device_;
+    std::filesystem::path tempPrefs_;
     bool ready_ = false;
 };
 

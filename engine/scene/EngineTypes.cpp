@@ -1,10 +1,26 @@
 #include "engine/scene/EngineTypes.h"
 
+#include "engine/ads/SimulatedAdNetwork.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
 
 namespace dw {
+
+namespace {
+// Advances the ad service on the unscaled clock, so ads keep their timing while paused.
+class AdTicker : public System {
+public:
+    explicit AdTicker(Engine& e) : engine_(e) {}
+    void endOfFrame() override {
+        if (AdMediation* ads = engine_.findService<AdMediation>()) ads->tick(engine_.time.unscaledDeltaTime);
+    }
+    void appPause(bool) override {}
+
+private:
+    Engine& engine_;
+};
+}  // namespace
 
 void registerEngineTypes(Registry& registry) { (void)registry; }
 
@@ -12,6 +28,11 @@ void startEngineServices(Engine& engine, bool window) {
     (void)window;
     engine.service<Input>();
     engine.service<SceneManager>();
+    SimulatedAdSettings ads;
+    ads.loadSeconds = 1.0;
+    ads.reloadInterstitialOnClose = true;
+    engine.setService<AdMediation>(std::make_shared<SimulatedAdNetwork>(engine.log, ads));
+    engine.service<AdTicker>();
 }
 
 }  // namespace dw

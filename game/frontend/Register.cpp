@@ -1,0 +1,10 @@
+// Names the script types of this folder in the registry.
+#include "engine/core/Registry.h"
+
+namespace game {
+
+void registerFrontendScripts(dw::Registry& r) {
+    (void)r;
+}
+
+}  // namespace game

@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/device/Prefs.h"
+
+namespace fs = std::filesystem;
+using dw::Log;
+using dw::Prefs;
+
+namespace {
+
+// Each test gets its own empty folder under the system's temporary directory.
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '-';
+        dir = fs::temp_directory_path() / ("dogwatch-prefs-" + std::to_string(getpid()) + "-" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = dir / "prefs.sqlite";
+        log.setEcho(false);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);  // a failed read-only case may leave it locked
+        fs::remove_all(dir, ec);
+    }
+
+    static void writeBytes(const fs::path& p, const std::string& bytes) {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    static std::string readBytes(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // A plain SQLite database laid out by someone else.
+    static void makeDatabase(const fs::path& p, const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(p.string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+
+    fs::path dir;
+    fs::path file;
+    Log log;
+};
+
+TEST_F(PrefsTest, TypedReadsWithAndWithoutDefaults) {
+    Prefs prefs(file, log);
+    prefs.setInt("Levels Unlocked", 4);
+    prefs.setInt("zero", 0);
+    prefs.setInt("max", std::numeric_limits<int32_t>::max());
+    prefs.setInt("min", std::numeric_limits<int32_t>::min());
+    prefs.setString("Level_2_Unlocked", "true");
+    prefs.setString("empty", "");
+    prefs.setString("digits", "12");
+
+    struct Case {
+        const char* key;
+        bool has;
+        int asInt;          // getInt(key)
+        int asIntDef;       // getInt(key, 99)
+        std::string asStr;  // getString(key)
+        std::string asStrDef;  // getString(key, "dflt")
+    };
+    const Case cases[] = {
+        {"Levels Unlocked", true, 4, 4, "", "dflt"},
+        {"zero", true, 0, 0, "", "dflt"},  // a stored 0 is not "absent"
+        {"max", true, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), "", "dflt"},
+        {"min", true, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min(), "", "dflt"},
+        {"Level_2_Unlocked", true, 0, 99, "true", "true"},
+        {"empty", true, 0, 99, "", ""},  // a stored "" is not "absent"
+        {"digits", true, 0, 99, "12", "12"},  // text that looks like a number stays text
+        {"absent", false, 0, 99, "", "dflt"},
+        {"levels unlocked", false, 0, 99, "", "dflt"},  // keys are case-sensitive
+        {"", false, 0, 99, "", "dflt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(prefs.hasKey(c.key), c.has);
+        EXPECT_EQ(prefs.getInt(c.key), c.asInt);
+        EXPECT_EQ(prefs.getInt(c.key, 99), c.asIntDef);
+        EXPECT_EQ(prefs.getString(c.key), c.asStr);
+        EXPECT_EQ(prefs.getString(c.key, "dflt"), c.asStrDef);
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PrefsTest, OverwritingChangesValueAndType) {
+    Prefs prefs(file, log);
+    prefs.setInt("rateus", 1);
+    prefs.setInt("rateus", 0);
+    EXPECT_EQ(prefs.getInt("rateus", 7), 0);
+    prefs.setString("rateus", "yes");
+    EXPECT_EQ(prefs.getInt("rateus", 7), 7);
+    EXPECT_EQ(prefs.getString("rateus"), "yes");
+    prefs.setInt("rateus", 3);
+    EXPECT_EQ(prefs.getString("rateus", "none"), "none");
+    EXPECT_EQ(prefs.dumpLines(), std::vector<std::string>{"\"rateus\" = 3"});
+}
+
+TEST_F(PrefsTest, ValuesSurviveReopenAndDumpInKeyOrder) {
+    // Keys and values that would break a store that pasted them into SQL text.
+    const std::string nasty = "x'); DROP TABLE prefs; --";
+    {
+        Prefs prefs(file, log);
+        prefs.setInt("showAds", 1);
+        prefs.setString("Objective", "Catch the \"thief\"\\now\n");
+        prefs.setInt("Ads", -3);
+        prefs.setString(nasty, nasty);
+        prefs.setInt("Levels Unlocked", 2);
+        prefs.setInt("Levels Unlocked", 3);
+    }
+    Prefs prefs(file, log);
+    EXPECT_TRUE(prefs.persistent());
+    EXPECT_EQ(prefs.getInt("showAds"), 1);
+    EXPECT_EQ(prefs.getInt("Levels Unlocked"), 3);
+    EXPECT_EQ(prefs.getString(nasty), nasty);
+    EXPECT_EQ(prefs.getString("Objective"), "Catch the \"thief\"\\now\n");
+    const std::vector<std::string> expected = {
+        "\"Ads\" = -3",
+        "\"Levels Unlocked\" = 3",
+        "\"Objective\" = \"Catch the \\\"thief\\\"\\\\now\\n\"",
+        "\"showAds\" = 1",
+        "\"x'); DROP TABLE prefs; --\" = \"x'); DROP TABLE prefs; --\"",
+    };
+    EXPECT_EQ(prefs.dumpLines(), expected);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PrefsTest, SaveFoldsEverythingIntoTheMainFile) {
+    Prefs prefs(file, log);
+    prefs.setInt("rateus", 1);
+    prefs.setString("Level_3_Unlocked", "true");
+    prefs.save();
+    // The main file alone, without its write-ahead log, must hold the values.
+    fs::path copy = dir / "copy.sqlite";
+    fs::copy_file(file, copy);
+    Log other;
+    other.setEcho(false);
+    Prefs copied(copy, other);
+    EXPECT_EQ(copied.getInt("rateus"), 1);
+    EXPECT_EQ(copied.getString("Level_3_Unlocked"), "true");
+    EXPECT_TRUE(other.lines().empty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// Files that are not stores of ours: each is moved aside with one error line and a fresh,
+// working store takes its place.
+TEST_F(PrefsTest, InvalidFilesAreMovedAsideAndAFreshStoreStarts) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"garbage bytes", [](const fs::path& p) { writeBytes(p, std::string(3000, '\x5a') + "not prefs"); }},
+        {"damaged header", [](const fs::path& p) { writeBytes(p, std::string("SQLite format 3\0", 16) + std::string(500, '\xff')); }},
+        {"foreign database", [](const fs::path& p) { makeDatabase(p, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
+        {"table of the wrong shape", [](const fs::path& p) { makeDatabase(p, "PRAGMA application_id=1146572870; CREATE TABLE prefs(k TEXT, v TEXT, w)"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make(file);
+        const std::string original = readBytes(file);
+        const fs::path moved = dir / "prefs.sqlite.corrupt-1";
+        {
+            Prefs prefs(file, log);
+            EXPECT_TRUE(prefs.persistent());
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find(file.string()), std::string::npos) << log.lines()[0];
+            EXPECT_NE(log.lines()[0].find(moved.string()), std::string::npos) << log.lines()[0];
+            EXPECT_TRUE(readBytes(moved) == original) << "the moved file was changed";
+            EXPECT_TRUE(prefs.dumpLines().empty());
+            prefs.setInt("once", 1);
+        }
+        Prefs again(file, log);
+        EXPECT_EQ(again.getInt("once"), 1);
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+}
+
+TEST_F(PrefsTest, SecondCorruptFileDoesNotOverwriteTheFirst) {
+    writeBytes(file, "first broken file");
+    { Prefs prefs(file, log); }
+    writeBytes(file, "second broken file");
+    { Prefs prefs(file, log); }
+    EXPECT_EQ(readBytes(dir / "prefs.sqlite.corrupt-1"), "first broken file");
+    EXPECT_EQ(readBytes(dir / "prefs.sqlite.corrupt-2"), "second broken file");
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_NE(log.lines()[1].find("corrupt-2"), std::string::npos);
+}
+
+TEST_F(PrefsTest, UnusablePlacesFallBackToMemory) {
+    // A folder where the file should be: never moved, never deleted.
+    fs::path folder = dir / "folder.sqlite";
+    fs::create_directories(folder / "inside");
+    // A file where the folder should be: nothing can be created there.
+    fs::path blocker = dir / "blocker";
+    writeBytes(blocker, "x");
+    const fs::path places[] = {folder, blocker / "prefs.sqlite"};
+    for (const fs::path& place : places) {
+        SCOPED_TRACE(place.string());
+        log.clear();
+        Prefs prefs(place, log);
+        EXPECT_FALSE(prefs.persistent());
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find(place.string()), std::string::npos) << log.lines()[0];
+        prefs.setInt("Selected Level", 4);
+        prefs.setString("Objective", "chase");
+        prefs.save();
+        EXPECT_EQ(prefs.getInt("Selected Level", 1), 4);
+        EXPECT_EQ(prefs.getString("Objective"), "chase");
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    EXPECT_EQ(readBytes(blocker), "x");
+    EXPECT_FALSE(fs::exists(dir / "folder.sqlite.corrupt-1"));
+}
+
+// A good store that cannot be written keeps its values for the run and is never moved aside.
+TEST_F(PrefsTest, ReadOnlyStoreKeepsItsValuesAndTakesChangesInMemory) {
+    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+    const fs::perms readOnlyFile = fs::perms::owner_read;
+    const fs::perms readOnlyDir = fs::perms::owner_read | fs::perms::owner_exec;
+    for (bool folderToo : {false, true}) {
+        SCOPED_TRACE(folderToo ? "read-only folder" : "read-only file");
+        log.clear();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        { Prefs prefs(file, log); prefs.setInt("Levels Unlocked", 5); }
+        fs::permissions(file, readOnlyFile);
+        if (folderToo) fs::permissions(dir, readOnlyDir);
+        {
+            Prefs prefs(file, log);
+            EXPECT_FALSE(prefs.persistent());
+            EXPECT_EQ(prefs.getInt("Levels Unlocked"), 5);
+            prefs.setInt("Levels Unlocked", 6);
+            EXPECT_EQ(prefs.getInt("Levels Unlocked"), 6);
+            ASSERT_EQ(log.lines().size(), 1u) << ::testing::PrintToString(log.lines());
+            EXPECT_NE(log.lines()[0].find(file.string()), std::string::npos) << log.lines()[0];
+        }
+        fs::permissions(dir, fs::perms::owner_all);
+        EXPECT_FALSE(fs::exists(dir / "prefs.sqlite.corrupt-1"));
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        Prefs reopened(file, log);
+        EXPECT_EQ(reopened.getInt("Levels Unlocked"), 5);
+    }
+}
+
+// A store held by another program is not damaged: it stays where it is, untouched.
+TEST_F(PrefsTest, LockedStoreIsLeftInPlace) {
+    { Prefs prefs(file, log); prefs.setInt("Levels Unlocked", 7); }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        Prefs prefs(file, log);
+        EXPECT_FALSE(prefs.persistent());
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find(file.string()), std::string::npos) << log.lines()[0];
+        prefs.setInt("Levels Unlocked", 1);
+        EXPECT_EQ(prefs.getInt("Levels Unlocked"), 1);
+    }
+    sqlite3_close(holder);
+    EXPECT_FALSE(fs::exists(dir / "prefs.sqlite.corrupt-1"));
+    Prefs prefs(file, log);
+    EXPECT_EQ(prefs.getInt("Levels Unlocked"), 7);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// Sets or clears environment variables for one scope and restores them afterwards.
+class EnvScope {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~EnvScope() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(PrefsTest, DefaultPathOrder) {
+    const std::string home = (dir / "home").string();
+    const std::string xdg = (dir / "xdg").string();
+    const std::string flag = (dir / "flag.sqlite").string();
+    const std::string env = (dir / "env.sqlite").string();
+    const std::string emptyFlag;
+    struct Case {
+        const char* what;
+        const std::string* flag;
+        const char* env;
+        const char* xdg;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"flag wins", &flag, env.c_str(), xdg.c_str(), flag},
+        {"environment next", nullptr, env.c_str(), xdg.c_str(), env},
+        {"empty flag is no flag", &emptyFlag, env.c_str(), xdg.c_str(), env},
+        {"data folder", nullptr, nullptr, xdg.c_str(), fs::path(xdg) / "dogwatch" / "prefs.sqlite"},
+        {"empty environment is unset", nullptr, "", xdg.c_str(), fs::path(xdg) / "dogwatch" / "prefs.sqlite"},
+        {"home without data folder", nullptr, nullptr, nullptr, fs::path(home) / ".local/share/dogwatch/prefs.sqlite"},
+        {"relative data folder is ignored", nullptr, nullptr, "rel/xdg", fs::path(home) / ".local/share/dogwatch/prefs.sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnvScope scope;
+        scope.set("HOME", home.c_str());
+        scope.set("DOGWATCH_PREFS", c.env);
+        scope.set("XDG_DATA_HOME", c.xdg);
+        fs::path got = Prefs::defaultPath(c.flag);
+        EXPECT_EQ(got, c.expected);
+        if (!c.flag && !(c.env && *c.env)) {
+            EXPECT_TRUE(fs::is_directory(got.parent_path()));
+        }
+    }
+    EXPECT_FALSE(fs::exists("rel"));
+}
+
+// A child process writes keys as fast as it can and reports each write once setX returned;
+// it is killed at a random moment. Every reported write must be in the file afterwards, and
+// the file must open without complaint.
+TEST_F(PrefsTest, AcknowledgedWritesSurviveSigkill) {
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> pause(0, 40);
+    const int rounds = 8;
+    std::vector<int32_t> acknowledged(rounds, -1);
+
+    auto key = [](int round, int32_t i) { return "r" + std::to_string(round) + "k" + std::to_string(i); };
+    auto value = [](int round, int32_t i) { return i * 7 + round; };
+
+    for (int round = 0; round < rounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            Log childLog;
+            childLog.setEcho(false);
+            Prefs prefs(file, childLog);
+            for (int32_t i = 0; i < 10000000; ++i) {
+                if (i % 3 == 2) prefs.setString(key(round, i), std::to_string(value(round, i)));
+                else prefs.setInt(key(round, i), value(round, i));
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        int32_t got = -1;
+        ASSERT_EQ(read(fds[0], &got, sizeof got), static_cast<ssize_t>(sizeof got));  // writing has begun
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        int32_t next = 0;
+        while (read(fds[0], &next, sizeof next) == static_cast<ssize_t>(sizeof next)) {
+            ASSERT_EQ(next, got + 1);
+            got = next;
+        }
+        close(fds[0]);
+        acknowledged[round] = got;
+        RecordProperty("round" + std::to_string(round) + "_acknowledged", got + 1);
+
+        Prefs prefs(file, log);
+        ASSERT_TRUE(prefs.persistent());
+        ASSERT_TRUE(log.lines().empty()) << log.lines()[0];
+        for (int r = 0; r <= round; ++r) {
+            for (int32_t i = 0; i <= acknowledged[r]; ++i) {
+                if (i % 3 == 2) {
+                    ASSERT_EQ(prefs.getString(key(r, i)), std::to_string(value(r, i))) << key(r, i);
+                } else {
+                    ASSERT_EQ(prefs.getInt(key(r, i), -1), value(r, i)) << key(r, i);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
