@@ -1,6 +1,10 @@
 #include "engine/scene/EngineTypes.h"
 
 #include "engine/ads/SimulatedAdNetwork.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/SdlAudioBackend.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/MeshRenderer.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
@@ -22,12 +26,18 @@ private:
 };
 }  // namespace
 
-void registerEngineTypes(Registry& registry) { (void)registry; }
+void registerEngineTypes(Registry& registry) {
+    registry.addComponent<MeshRenderer>("MeshRenderer");
+    registerPhysicsTypes(registry);
+    registerAudioTypes(registry);
+}
 
 void startEngineServices(Engine& engine, bool window) {
-    (void)window;
     engine.service<Input>();
     engine.service<SceneManager>();
+    engine.service<PhysicsSystem>();
+    auto& audio = engine.service<AudioSystem>();
+    if (window) audio.setBackend(std::make_unique<SdlAudioBackend>(engine.log));
     SimulatedAdSettings ads;
     ads.loadSeconds = 1.0;
     ads.reloadInterstitialOnClose = true;

@@ -1,0 +1,84 @@
+#include "engine/audio/AudioSource.h"
+
+#include <algorithm>
+
+#include "engine/scene/SceneManager.h"
+
+namespace dw {
+
+AudioSystem::AudioSystem(Engine& e) : engine_(e), backend_(std::make_unique<SilentAudioBackend>()) {}
+
+void AudioSystem::setBackend(std::unique_ptr<AudioBackend> b) {
+    if (b) backend_ = std::move(b);
+    backend_->setMuted(muted_);
+}
+
+void AudioSystem::setSoundFolder(const std::filesystem::path& folder) {
+    library_ = std::make_unique<ClipLibrary>(folder, engine_.log);
+}
+
+const AudioClip* AudioSystem::clip(std::string_view name) {
+    if (!library_) {
+        auto* sm = engine_.findService<SceneManager>();
+        setSoundFolder(sm ? sm->assetDir() / "sounds" : std::filesystem::path("assets/sounds"));
+    }
+    return library_->get(name);
+}
+
+void AudioSystem::endOfFrame() {
+    if (auto* silent = dynamic_cast<SilentAudioBackend*>(backend_.get())) silent->advance(engine_.time.unscaledDeltaTime);
+}
+
+void AudioSource::bind(Binding<AudioSource>& b) {
+    b.field("clip", &AudioSource::clip)
+        .field("loop", &AudioSource::loop)
+        .field("playOnLoad", &AudioSource::playOnLoad)
+        .field("volume", &AudioSource::volume);
+}
+
+void registerAudioTypes(Registry& r) { r.addComponent<AudioSource>("AudioSource"); }
+
+void AudioSource::play() {
+    auto& sys = engine().service<AudioSystem>();
+    if (voice_ >= 0) sys.backend().stop(voice_);
+    voice_ = -1;
+    playing_ = false;
+    if (clip.empty()) return;
+    const AudioClip* c = sys.clip(clip);
+    if (!c || c->samples.empty()) return;
+    voice_ = sys.backend().play(c, std::clamp(volume, 0.0f, 1.0f), loop);
+    startedAt_ = engine().time.realTime;
+    length_ = c->length();
+    playing_ = true;
+}
+
+void AudioSource::stop() {
+    if (voice_ >= 0)
+        if (auto* sys = engine().findService<AudioSystem>()) sys->backend().stop(voice_);
+    voice_ = -1;
+    playing_ = false;
+}
+
+bool AudioSource::isPlaying() const {
+    if (!playing_) return false;
+    if (loop) return true;
+    return engine().time.realTime - startedAt_ < length_ - 1e-9;
+}
+
+void AudioSource::setClip(const std::string& name) {
+    stop();
+    clip = name;
+}
+
+void AudioSource::setVolume(float v) {
+    volume = std::clamp(v, 0.0f, 1.0f);
+    if (voice_ >= 0) engine().service<AudioSystem>().backend().setVolume(voice_, volume);
+}
+
+void AudioSource::onEnable() {
+    if (playOnLoad) play();
+}
+
+void AudioSource::onDisable() { stop(); }
+
+}  // namespace dw

@@ -1,0 +1,62 @@
+#pragma once
+// Audio sources on scene objects, and the audio system that owns the clips and the mixer.
+#include <memory>
+#include <string>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Engine.h"
+
+namespace dw {
+
+class AudioSystem : public System {
+public:
+    explicit AudioSystem(Engine& e);
+    // The window puts the SDL back end here; the headless program keeps the silent one.
+    void setBackend(std::unique_ptr<AudioBackend> b);
+    AudioBackend& backend() { return *backend_; }
+    // Clips by name from assets/sounds (found through the scene manager's data folder).
+    const AudioClip* clip(std::string_view name);
+    void setSoundFolder(const std::filesystem::path& folder);
+
+    void endOfFrame() override;
+    void appPause(bool paused) override { backend_->setPaused(paused); }
+    void setMuted(bool m) { muted_ = m; backend_->setMuted(m); }
+    bool muted() const { return muted_; }
+
+private:
+    Engine& engine_;
+    std::unique_ptr<AudioBackend> backend_;
+    std::unique_ptr<ClipLibrary> library_;
+    bool muted_ = false;
+};
+
+class AudioSource : public Component {
+public:
+    static constexpr const char* kType = "AudioSource";
+    std::string clip;  // the sound's name; empty plays nothing
+    bool loop = false;
+    bool playOnLoad = false;
+    float volume = 1.0f;
+
+    void play();   // from the start, also when already playing
+    void stop();
+    bool isPlaying() const;
+    void setClip(const std::string& name);
+    void setVolume(float v);
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override { stop(); }
+    static void bind(Binding<AudioSource>& b);
+
+private:
+    int voice_ = -1;
+    double startedAt_ = 0;
+    double length_ = 0;
+    bool playing_ = false;
+};
+
+void registerAudioTypes(Registry& r);
+
+}  // namespace dw

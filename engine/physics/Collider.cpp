@@ -1,0 +1,165 @@
+#include "engine/physics/Collider.h"
+
+#include <algorithm>
+
+namespace dw {
+
+void BoxCollider::bind(Binding<BoxCollider>& b) {
+    b.field("isTrigger", &BoxCollider::isTrigger).field("center", &BoxCollider::center).field("size", &BoxCollider::size);
+}
+void SphereCollider::bind(Binding<SphereCollider>& b) {
+    b.field("isTrigger", &SphereCollider::isTrigger)
+        .field("center", &SphereCollider::center)
+        .field("radius", &SphereCollider::radius);
+}
+void CapsuleCollider::bind(Binding<CapsuleCollider>& b) {
+    b.field("isTrigger", &CapsuleCollider::isTrigger)
+        .field("center", &CapsuleCollider::center)
+        .field("radius", &CapsuleCollider::radius)
+        .field("height", &CapsuleCollider::height);
+}
+void RigidBody::bind(Binding<RigidBody>& b) {
+    b.field("mass", &RigidBody::mass).field("isKinematic", &RigidBody::isKinematic).field("useGravity", &RigidBody::useGravity);
+}
+void CharacterController::bind(Binding<CharacterController>& b) {
+    b.field("center", &CharacterController::center)
+        .field("radius", &CharacterController::radius)
+        .field("height", &CharacterController::height);
+}
+
+void registerPhysicsTypes(Registry& r) {
+    r.addComponent<BoxCollider>("BoxCollider");
+    r.addComponent<SphereCollider>("SphereCollider");
+    r.addComponent<CapsuleCollider>("CapsuleCollider");
+    r.addComponent<RigidBody>("RigidBody");
+    r.addComponent<CharacterController>("CharacterController");
+}
+
+void Collider::onEnable() { engine().service<PhysicsSystem>().attach(*this); }
+void Collider::onDisable() { engine().service<PhysicsSystem>().detach(*this); }
+void Collider::onDestroy() {
+    if (PhysicsSystem* p = engine().findService<PhysicsSystem>()) p->detach(*this);
+}
+
+void RigidBody::setKinematic(bool k) {
+    isKinematic = k;
+    PhysicsSystem* p = engine().findService<PhysicsSystem>();
+    if (!p) return;
+    for (auto& c : object().components())
+        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->bodyId() >= 0 &&
+                                                          !dynamic_cast<CharacterController*>(col))
+            p->world().setKinematic(col->bodyId(), k);
+}
+
+Vec3 CharacterController::move(const Vec3& displacement) {
+    auto& physics = engine().service<PhysicsSystem>();
+    if (body_ < 0) {
+        // Not in the world (inactive or disabled): the move still places the object.
+        transform().setPosition(transform().position() + displacement);
+        return transform().position();
+    }
+    physics.sync(*this);
+    const Vec3 p = physics.world().moveCharacter(body_, displacement);
+    transform().setPosition(p);
+    return p;
+}
+
+void PhysicsSystem::attach(Collider& c) {
+    if (c.body_ >= 0) return;
+    const auto self = c.object().shareComponent(&c);
+    const Transform& t = c.transform();
+    if (auto* cc = dynamic_cast<CharacterController*>(&c)) {
+        c.body_ = world_.addCharacter(cc->radius, cc->height, t.position(), cc->center);
+    } else {
+        BodyDesc d;
+        d.shape = c.shape();
+        d.trigger = c.isTrigger;
+        d.motion = Motion::Static;
+        if (auto* rb = c.object().find<RigidBody>()) {
+            d.motion = rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
+            d.mass = rb->mass;
+        }
+        d.pose = BodyPose{t.position(), t.rotation(), t.lossyScale()};
+        c.body_ = world_.addBody(d);
+        if (d.motion == Motion::Dynamic) {
+            if (auto* rb = c.object().find<RigidBody>()) world_.setUseGravity(c.body_, rb->useGravity);
+        }
+    }
+    bodies_.push_back({c.body_, self});
+}
+
+void PhysicsSystem::detach(Collider& c) {
+    if (c.body_ < 0) return;
+    world_.removeBody(c.body_);
+    const int id = c.body_;
+    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [id](auto& b) { return b.first == id; }),
+                  bodies_.end());
+    c.body_ = -1;
+}
+
+void PhysicsSystem::sync(Collider& c) {
+    const Transform& t = c.transform();
+    world_.setPose(c.body_, t.position(), t.rotation(), t.lossyScale());
+}
+
+Collider* PhysicsSystem::colliderOf(int body) const {
+    for (const auto& [id, w] : bodies_)
+        if (id == body) {
+            auto s = w.lock();
+            return s && !s->destroyed() ? static_cast<Collider*>(s.get()) : nullptr;
+        }
+    return nullptr;
+}
+
+void PhysicsSystem::physics(double dt) {
+    // Transforms into the world; dynamic bodies are simulated and read back after the step.
+    for (auto& [id, w] : bodies_) {
+        auto s = w.lock();
+        if (!s) continue;
+        auto& c = static_cast<Collider&>(*s);
+        if (world_.motion(id) != Motion::Dynamic || world_.isCharacter(id)) sync(c);
+    }
+    const StepResult r = world_.step(dt);
+    for (auto& [id, w] : bodies_) {
+        if (world_.isCharacter(id) || world_.motion(id) != Motion::Dynamic) continue;
+        auto s = w.lock();
+        if (!s) continue;
+        const BodyPose p = world_.pose(id);
+        s->transform().setPosition(p.position);
+        s->transform().setRotation(p.rotation);
+    }
+    for (const TriggerEntry& t : r.triggerEntries) {
+        Collider* trig = colliderOf(t.trigger);
+        Collider* other = colliderOf(t.other);
+        if (!trig || !other) continue;
+        // Keep both alive while hooks run: a hook may destroy or disable either.
+        auto keepA = trig->object().shareComponent(trig);
+        auto keepB = other->object().shareComponent(other);
+        callTrigger(*trig, *other);
+        if (other->isActiveAndEnabled() && trig->isActiveAndEnabled()) callTrigger(*other, *trig);
+    }
+    for (const CollisionStart& c : r.collisionStarts) {
+        Collider* a = colliderOf(c.a);
+        Collider* b = colliderOf(c.b);
+        if (!a || !b) continue;
+        auto keepA = a->object().shareComponent(a);
+        auto keepB = b->object().shareComponent(b);
+        callCollision(*a, *b);
+        if (a->isActiveAndEnabled() && b->isActiveAndEnabled()) callCollision(*b, *a);
+    }
+}
+
+void PhysicsSystem::callTrigger(Collider& self, Collider& other) {
+    auto comps = self.object().components();
+    for (auto& comp : comps)
+        if (comp.get() != &self && comp->isActiveAndEnabled()) comp->onTriggerEntry(other);
+}
+
+void PhysicsSystem::callCollision(Collider& self, Collider& other) {
+    Collision info{other.object().ref(), &other};
+    auto comps = self.object().components();
+    for (auto& comp : comps)
+        if (comp.get() != &self && comp->isActiveAndEnabled()) comp->onCollision(info);
+}
+
+}  // namespace dw
