@@ -12,6 +12,7 @@ namespace dw {
 class AudioSystem : public System {
 public:
     explicit AudioSystem(Engine& e);
+    ~AudioSystem() override { backend_->stopAll(); }
     // The window puts the SDL back end here; the headless program keeps the silent one.
     void setBackend(std::unique_ptr<AudioBackend> b);
     AudioBackend& backend() { return *backend_; }
@@ -26,8 +27,9 @@ public:
 
 private:
     Engine& engine_;
-    std::unique_ptr<AudioBackend> backend_;
+    // The clips outlive the back end, whose mixing thread reads them.
     std::unique_ptr<ClipLibrary> library_;
+    std::unique_ptr<AudioBackend> backend_;
     bool muted_ = false;
 };
 

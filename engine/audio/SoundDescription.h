@@ -1,0 +1,99 @@
+#pragma once
+// Internal to engine/audio: a .sound file once parsed, handed from the parser (SoundParser.cpp)
+// to the synthesiser (SoundSynth.cpp). The format itself is described in SoundParser.cpp.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace dw {
+class Log;
+}
+
+namespace dw::sound {
+
+enum class Source { Sine, Square, Saw, Triangle, White, Pink, Brown };
+enum class Shape { Sine, Triangle, Square, Saw };
+enum class Interp { Exp, Lin };
+
+struct Envelope {
+    enum class Kind { Flat, Adsr, Exp };
+    Kind kind = Kind::Flat;
+    double attack = 0.0;
+    double decay = 0.0;
+    double sustain = 1.0;
+    double release = 0.0;
+    double tau = 0.0;  // Exp: decay time constant
+};
+
+struct Lfo {
+    double rate = 0.0;   // Hz
+    double depth = 0.0;  // semitones for vibrato and drift, 0..1 for tremolo
+    Shape shape = Shape::Sine;
+    bool on() const { return rate > 0.0 && depth != 0.0; }
+};
+
+struct Filter {
+    enum class Kind { Lowpass, Highpass, Bandpass };
+    Kind kind = Kind::Lowpass;
+    std::vector<double> cutoff;  // Hz breakpoints, spread evenly over the hit
+};
+
+// One sounding of a layer: a pattern hit, a repeat, or one note of a chord.
+struct Hit {
+    double start = 0.0;  // seconds from the start of the sound
+    double gate = 0.0;   // seconds held before the release
+    double gain = 1.0;
+    double pitch = 1.0;  // multiplies the layer's pitch curve (a note's frequency for notes)
+};
+
+struct Layer {
+    int line = 0;
+    Source source = Source::Sine;
+    std::vector<double> pitch{1.0};  // Hz breakpoints; {1} for notes (the hit carries the Hz)
+    Interp curve = Interp::Exp;
+    Envelope env;
+    double gain = 1.0;
+    Lfo vibrato;
+    Lfo tremolo;
+    Lfo drift;
+    double fmRatio = 0.0;
+    double fmIndex = 0.0;
+    double duty = 0.5;
+    std::vector<Filter> filters;
+    double q = 0.0;  // 0: the filter kind's default
+    double drive = 0.0;
+    double jitter = 0.0;  // seconds
+    double spread = 0.0;  // semitones
+    // Runs the whole of a looping sound: its seam is crossfaded instead of wrapped.
+    bool continuous = false;
+    std::vector<Hit> hits;
+
+    bool isNoise() const {
+        return source == Source::White || source == Source::Pink || source == Source::Brown;
+    }
+};
+
+struct Description {
+    int rate = 22050;
+    double length = 0.0;  // 0: until the last hit has faded out
+    double gain = 1.0;
+    double normalize = 0.0;  // 0: off
+    uint64_t seed = 1;
+    bool loop = false;
+    double crossfade = 0.05;
+    std::vector<Layer> layers;
+};
+
+// Limits that keep a typing slip from asking for minutes of audio or millions of hits.
+inline constexpr double kMaxSeconds = 120.0;
+inline constexpr size_t kMaxHitsPerLayer = 20000;
+inline constexpr double kMaxRenderedSeconds = 1000.0;  // all hits of a sound, added up
+
+// Parses `text`; on any error writes one log line per problem ("source:line: what") and
+// returns false.
+bool parse(std::string_view text, std::string_view source, Log& log, Description& out);
+
+// Renders a parsed description to mono samples in [-1, 1]. Deterministic.
+std::vector<float> render(const Description& description);
+
+}  // namespace dw::sound
