@@ -1,6 +1,7 @@
 #include "engine/scene/EngineTypes.h"
 
 #include "engine/ads/SimulatedAdNetwork.h"
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SdlAudioBackend.h"
 #include "engine/physics/Collider.h"
@@ -30,6 +31,7 @@ void registerEngineTypes(Registry& registry) {
     registry.addComponent<MeshRenderer>("MeshRenderer");
     registerPhysicsTypes(registry);
     registerAudioTypes(registry);
+    registerAnimTypes(registry);
 }
 
 void startEngineServices(Engine& engine, bool window) {
