@@ -4,11 +4,15 @@
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SdlAudioBackend.h"
-#include "engine/physics/Collider.h"
-#include "engine/scene/MeshRenderer.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/paths/Paths.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/scene/RenderSettings.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Ui.h"
 
 namespace dw {
 
@@ -20,7 +24,6 @@ public:
     void endOfFrame() override {
         if (AdMediation* ads = engine_.findService<AdMediation>()) ads->tick(engine_.time.unscaledDeltaTime);
     }
-    void appPause(bool) override {}
 
 private:
     Engine& engine_;
@@ -32,12 +35,21 @@ void registerEngineTypes(Registry& registry) {
     registerPhysicsTypes(registry);
     registerAudioTypes(registry);
     registerAnimTypes(registry);
+    registerPathTypes(registry);
+    registerTweenTypes(registry);
+    registerUiTypes(registry);
+    registerSceneryTypes(registry);
 }
 
 void startEngineServices(Engine& engine, bool window) {
+    // Created in frame order: input first, the screen elements read it.
     engine.service<Input>();
+    engine.service<UiSystem>();
     engine.service<SceneManager>();
+    engine.service<TweenManager>();
+    engine.service<RenderSettings>();
     engine.service<PhysicsSystem>();
+    engine.service<AnimLibrary>();
     auto& audio = engine.service<AudioSystem>();
     if (window) audio.setBackend(std::make_unique<SdlAudioBackend>(engine.log));
     SimulatedAdSettings ads;

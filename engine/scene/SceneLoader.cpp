@@ -108,7 +108,7 @@ bool parseScalarKind(FieldKind kind, const YAML::Node& n, FieldValue& v) {
             if (!n.IsScalar()) return false;
             v.text = n.Scalar();
             return true;
-        case FieldKind::Vector3: v.vec = Vec4(0, 0, 0, 0); return readVec(n, 3, 3, v.vec);
+        case FieldKind::Vector3: v.vec = Vec4(0, 0, 0, 0); return readVec(n, 2, 3, v.vec);  // [x, y] leaves z at 0
         case FieldKind::Colour: return readColour(n, v.vec);
         case FieldKind::Object:
         case FieldKind::Transform:

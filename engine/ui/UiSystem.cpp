@@ -1,0 +1,204 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/input/Input.h"
+#include "engine/ui/Ui.h"
+
+namespace dw {
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine) {
+    // The input service samples before the UI reads it: make sure it exists first.
+    engine.service<Input>();
+}
+
+std::vector<ScreenElement*> UiSystem::drawOrder() const {
+    std::vector<ScreenElement*> out;
+    engine_.forEachActive<ScreenElement>([&](ScreenElement& e) { out.push_back(&e); });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ScreenElement* a, const ScreenElement* b) { return a->sortOrder() < b->sortOrder(); });
+    return out;
+}
+
+void UiSystem::forEachInDrawOrder(const std::function<void(ScreenElement&)>& fn) const {
+    for (ScreenElement* e : drawOrder()) fn(*e);
+}
+
+ScreenElement* UiSystem::elementAt(Vec2 p, int W, int H) const {
+    const auto order = drawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if ((*it)->raycastTarget && (*it)->contains(p, W, H)) return *it;
+    return nullptr;
+}
+
+namespace {
+// The button an element leads to: on its own object or the nearest ancestor.
+Button* buttonFor(ScreenElement& e) {
+    for (Object* o = &e.object(); o; o = o->parent())
+        for (const auto& c : o->components())
+            if (auto* b = dynamic_cast<Button*>(c.get()); b && b->isActiveAndEnabled()) return b;
+    return nullptr;
+}
+}  // namespace
+
+Button* UiSystem::buttonAt(Vec2 p, int W, int H) const {
+    ScreenElement* e = elementAt(p, W, H);
+    return e ? buttonFor(*e) : nullptr;
+}
+
+UiSystem::Hold* UiSystem::holdOf(int finger) {
+    for (Hold& h : holds_)
+        if (h.finger == finger) return &h;
+    return nullptr;
+}
+
+void UiSystem::down(int finger, Vec2 p, int W, int H) {
+    if (holdOf(finger)) up(finger, p, W, H, true);
+    ScreenElement* e = elementAt(p, W, H);
+    if (!e) return;
+    if (auto* js = dynamic_cast<VirtualJoystick*>(e)) {
+        if (js->isHeld()) return;  // another finger has it
+        js->grab(finger, p, W, H);
+        holds_.push_back({finger, js->object().shareComponent(js)});
+        return;
+    }
+    Button* b = buttonFor(*e);
+    if (!b) return;
+    auto keep = b->object().shareComponent(b);
+    if (b->press()) holds_.push_back({finger, keep});
+}
+
+void UiSystem::move(int finger, Vec2 p, int W, int H) {
+    Hold* h = holdOf(finger);
+    if (!h) return;
+    auto c = h->what.lock();
+    if (auto* js = dynamic_cast<VirtualJoystick*>(c.get())) js->drag(p, W, H);
+}
+
+void UiSystem::up(int finger, Vec2 p, int W, int H, bool cancelled) {
+    auto it = std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.finger == finger; });
+    if (it == holds_.end()) return;
+    auto c = it->what.lock();
+    holds_.erase(it);
+    if (!c || c->destroyed()) return;
+    if (auto* js = dynamic_cast<VirtualJoystick*>(c.get())) {
+        js->letGo();
+    } else if (auto* b = dynamic_cast<Button*>(c.get())) {
+        const bool inside = !cancelled && buttonAt(p, W, H) == b;
+        b->release(inside);
+    }
+}
+
+void UiSystem::dropHidden() {
+    holds_.erase(std::remove_if(holds_.begin(), holds_.end(),
+                                [](const Hold& h) {
+                                    auto c = h.what.lock();
+                                    if (!c) return true;
+                                    if (auto* js = dynamic_cast<VirtualJoystick*>(c.get())) {
+                                        if (js->isActiveAndEnabled() && js->isHeld()) return false;
+                                        js->letGo();
+                                        return true;
+                                    }
+                                    auto* b = dynamic_cast<Button*>(c.get());
+                                    if (b && b->isActiveAndEnabled() && b->isPressed()) return false;
+                                    if (b) b->cancelPress();
+                                    return true;
+                                }),
+                 holds_.end());
+}
+
+void UiSystem::sampleInput() {
+    Input& in = engine_.service<Input>();
+    const int W = in.screenWidth(), H = in.screenHeight();
+    dropHidden();
+
+    auto pending = std::move(in.pendingPresses());
+    in.pendingPresses().clear();
+    for (const auto& [kind, name] : pending) {
+        if (kind == "click" || kind == "tap") click(name);
+        else if (kind == "press") press(name);
+        else if (kind == "release") release(name);
+        else engine_.log.write("ui: unknown button action \"" + kind + "\" for \"" + name + "\"");
+    }
+
+    const std::vector<Touch> touches = in.touches();
+    for (const Touch& t : touches) {
+        switch (t.phase) {
+            case TouchPhase::Began:
+                if (std::find(seen_.begin(), seen_.end(), t.fingerId) == seen_.end()) seen_.push_back(t.fingerId);
+                down(t.fingerId, t.position, W, H);
+                break;
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary: move(t.fingerId, t.position, W, H); break;
+            case TouchPhase::Ended:
+            case TouchPhase::Cancelled: {
+                // A touch that began and ended within one frame was never seen beginning.
+                auto s = std::find(seen_.begin(), seen_.end(), t.fingerId);
+                if (s == seen_.end()) down(t.fingerId, t.position, W, H);
+                else seen_.erase(s);
+                up(t.fingerId, t.position, W, H, t.phase == TouchPhase::Cancelled);
+                break;
+            }
+        }
+    }
+
+    const Vec2 pointer = in.pointerPosition();
+    if (in.primaryButtonDown()) down(kMouse, pointer, W, H);
+    else if (in.primaryButton()) move(kMouse, pointer, W, H);
+    else if (in.primaryButtonUp()) up(kMouse, pointer, W, H, false);
+}
+
+Button* UiSystem::findButton(std::string_view name) const {
+    Button* found = nullptr;
+    const bool byPath = name.find('/') != std::string_view::npos;
+    engine_.forEachActive<Button>([&](Button& b) {
+        if (found) return;
+        if (byPath ? b.object().path() == name : b.object().name() == name) found = &b;
+    });
+    return found;
+}
+
+bool UiSystem::press(std::string_view name) {
+    Button* b = findButton(name);
+    if (!b) {
+        engine_.log.write("ui: no active button \"" + std::string(name) + "\"; press ignored");
+        return false;
+    }
+    if (!b->isInteractable()) {
+        engine_.log.write("ui: button \"" + std::string(name) + "\" is not interactable; press ignored");
+        return false;
+    }
+    auto keep = b->object().shareComponent(b);
+    if (!b->press()) return false;
+    holds_.push_back({kScript, keep});
+    return true;
+}
+
+bool UiSystem::release(std::string_view name) {
+    Button* b = findButton(name);
+    if (!b) {
+        engine_.log.write("ui: no active button \"" + std::string(name) + "\"; release ignored");
+        return false;
+    }
+    const bool wasPressed = b->isPressed();
+    holds_.erase(std::remove_if(holds_.begin(), holds_.end(),
+                                [&](const Hold& h) { return h.what.lock().get() == b; }),
+                 holds_.end());
+    b->release(wasPressed);
+    return true;
+}
+
+bool UiSystem::click(std::string_view name) {
+    Button* b = findButton(name);
+    if (!b) {
+        engine_.log.write("ui: no active button \"" + std::string(name) + "\"; click ignored");
+        return false;
+    }
+    if (!b->isInteractable()) {
+        engine_.log.write("ui: button \"" + std::string(name) + "\" is not interactable; click ignored");
+        return false;
+    }
+    return b->click();
+}
+
+}  // namespace dw

@@ -1,0 +1,69 @@
+#pragma once
+// Routes the player's touches and the mouse's primary button to the screen overlay, in the
+// frame's input phase (after the input service has sampled them):
+// - a touch (or mouse press) that begins goes to the topmost element under it that catches
+//   input; the button on that element's object (or its nearest ancestor with one) is pressed
+//   when it is interactable; a joystick there is grabbed;
+// - when the touch is lifted on the same button, the button clicks, then releases; lifted
+//   elsewhere, it only releases; a cancelled touch only releases;
+// - a button or stick that is hidden while held is let go without any call.
+// Scripted input and the bot use press(), release() and click() by object name (or by path,
+// "Canvas/Panel/OK"); the input service's pendingPresses() are taken here each frame, as
+// (kind, name) with kind "click" (or "tap"), "press" or "release".
+//
+// Topmost: canvases with a higher sortOrder first, then later elements in scene order (which
+// are drawn later); forEachInDrawOrder() gives the renderer the same order.
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace dw {
+
+class Button;
+class ScreenElement;
+class VirtualJoystick;
+
+class UiSystem : public System {
+public:
+    static constexpr int kMouse = -1;   // the holder id of the mouse
+    static constexpr int kScript = -2;  // the holder id of scripted presses
+
+    explicit UiSystem(Engine& engine);
+
+    void sampleInput() override;
+
+    // Scripted input by name. False (and one log line) when no active button of that name
+    // exists or it is not interactable.
+    bool press(std::string_view name);
+    bool release(std::string_view name);  // lifted on the button: click, then release
+    bool click(std::string_view name);    // press and release in one go
+    Button* findButton(std::string_view name) const;
+
+    // The topmost element that catches input at a screen point, and the button it leads to.
+    ScreenElement* elementAt(Vec2 point, int W, int H) const;
+    Button* buttonAt(Vec2 point, int W, int H) const;
+
+    // Every active element, lowest first.
+    void forEachInDrawOrder(const std::function<void(ScreenElement&)>& fn) const;
+
+private:
+    struct Hold {
+        int finger = 0;
+        std::weak_ptr<Component> what;  // a Button or a VirtualJoystick
+    };
+    std::vector<ScreenElement*> drawOrder() const;
+    void down(int finger, Vec2 p, int W, int H);
+    void move(int finger, Vec2 p, int W, int H);
+    void up(int finger, Vec2 p, int W, int H, bool cancelled);
+    void dropHidden();
+    Hold* holdOf(int finger);
+
+    Engine& engine_;
+    std::vector<Hold> holds_;
+    std::vector<int> seen_;  // fingers whose touch began in an earlier frame
+};
+
+}  // namespace dw
