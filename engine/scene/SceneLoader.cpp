@@ -475,6 +475,17 @@ LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const
             error(cx, it->first, key, "unknown scene field");
     }
     if (doc["settings"]) readSettings(cx, doc["settings"], out.settings);
+    if (const YAML::Node h = doc["hints"]) {
+        if (!h.IsMap()) error(cx, h, "hints", "expected a map of names to values");
+        else
+            for (auto it = h.begin(); it != h.end(); ++it) {
+                auto& values = out.hints[it->first.Scalar()];
+                if (it->second.IsScalar()) values.push_back(it->second.Scalar());
+                else if (it->second.IsSequence())
+                    for (const auto& v : it->second)
+                        if (v.IsScalar()) values.push_back(v.Scalar());
+            }
+    }
     const YAML::Node objs = doc["objects"];
     if (objs && !objs.IsSequence()) {
         error(cx, objs, "objects", "expected a list of objects");

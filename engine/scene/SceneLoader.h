@@ -2,6 +2,7 @@
 // Reads scene and prefab files (YAML) into detached object trees, checking every entry
 // against the registry. Each problem names the file, the line and the field.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,13 @@ struct SceneSettings {
     std::optional<Vec4> ambient;
 };
 
+// Notes a scene carries for the headless program's bot: name -> values.
+using SceneHints = std::map<std::string, std::vector<std::string>>;
+
 struct LoadedScene {
     std::vector<std::shared_ptr<Object>> roots;
     SceneSettings settings;
+    SceneHints hints;
     std::vector<std::string> errors;  // "file:line: field: what is wrong"
     bool ok() const { return errors.empty(); }
 };

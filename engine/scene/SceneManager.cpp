@@ -97,6 +97,7 @@ bool SceneManager::apply(LoadedScene scene, const std::string& name, int index) 
     current_ = name;
     currentIndex_ = index;
     ++loads_;
+    hints_ = std::move(scene.hints);
     applySceneSettings(engine_, scene.settings);
     for (auto& root : scene.roots) engine_.addToWorld(root);
     return true;

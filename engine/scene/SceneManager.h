@@ -42,6 +42,7 @@ public:
     const std::string& currentName() const { return current_; }
     int currentIndex() const { return currentIndex_; }
     int loadCount() const { return loads_; }
+    const SceneHints& hints() const { return hints_; }
 
 private:
     bool apply(LoadedScene scene, const std::string& name, int index);
@@ -50,6 +51,7 @@ private:
     std::filesystem::path dataDir_;
     std::vector<BuildEntry> build_;
     std::string current_;
+    SceneHints hints_;
     int currentIndex_ = -1;
     int loads_ = 0;
     bool pending_ = false;
