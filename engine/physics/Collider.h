@@ -89,7 +89,9 @@ public:
 // hooks of both objects.
 class PhysicsSystem : public System {
 public:
-    explicit PhysicsSystem(Engine& e) : engine_(e), world_(&e.log) {}
+    // Two static colliders (no rigid body, not a character) never report to each other: a
+    // trigger volume resting on the ground is not "entered" by the ground.
+    explicit PhysicsSystem(Engine& e) : engine_(e), world_(&e.log) { world_.setStaticTriggerPairs(false); }
     PhysicsWorld& world() { return world_; }
     void physics(double dt) override;
 
