@@ -4,6 +4,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,12 +63,13 @@ struct SequenceTask {
     const Component* ownerRaw = nullptr;
     std::string name;
     Sequence::Handle handle;
+    // Read by every frame's sequence phase: kept together.
     Wait wait = Wait::None;
+    bool dead = false;
+    bool running = false;
     double wakeTime = 0;
     uint64_t waitFrame = 0;
     std::function<bool()> condition;
-    bool dead = false;
-    bool running = false;
 };
 
 // Runs every script's sequences and delayed calls, in start order.
@@ -111,6 +113,11 @@ private:
     std::vector<std::unique_ptr<SequenceTask>> tasks_;
     std::vector<Invoke> invokes_;
     uint64_t nextId_ = 1;
+    bool ended_ = false;  // some task or delayed call ended since the last compact()
+    // Earliest wake-up of the tasks waiting out seconds, and whether any task waits on a
+    // frame or a condition: the sequence phase is skipped when nothing can be due.
+    double nextWake_ = std::numeric_limits<double>::infinity();
+    bool needsPass_ = false;
 };
 
 // Awaitables.
@@ -134,6 +141,8 @@ struct WaitUntil {
 
 inline WaitSeconds seconds(double s) { return WaitSeconds{s}; }
 inline WaitNextFrame nextFrame() { return {}; }
+// GCC 12 may destroy a temporary of a co_await expression twice: a condition must not own
+// anything (capture raw pointers or references to what the sequence keeps alive).
 inline WaitUntil until(std::function<bool()> c) { return WaitUntil{std::move(c)}; }
 
 }  // namespace dw
