@@ -17,6 +17,7 @@ Engine::~Engine() {
     for (auto& o : objects_) o->components_.clear();
     objects_.clear();
     components_.clear();
+    unstarted_.clear();
 }
 
 ObjectRef Engine::create(const std::string& name, Object* parent) {
@@ -52,6 +53,7 @@ void Engine::registerComponent(Component& c) {
     if (c.registered_) return;
     c.registered_ = true;
     components_.push_back(&c);
+    if (!c.started_) unstarted_.push_back(&c);
 }
 
 void Engine::activateTree(Object& o) {
@@ -108,30 +110,43 @@ void Engine::frame(double realStep) {
     inFrame_ = true;
     time.advance(realStep);
 
-    for (System* s : systems_) s->sampleInput();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->sampleInput();
 
     if (time.deltaTime > 0)
-        for (System* s : systems_) s->physics(time.deltaTime);
+        for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->physics(time.deltaTime);
 
-    // First-frame hooks, in scene order.
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && !c->started_ && c->isActiveAndEnabled()) {
-            c->started_ = true;
-            c->onFirstFrame();
+    // Component::isActiveAndEnabled(), spelled out here so the loops need no call per component.
+    auto live = [](const Component* c) {
+        return c->enabled_ && !c->destroyed_ && c->object_ && c->object_->activeInHierarchy_;
+    };
+    // First-frame hooks, in scene order. Only components not yet started are visited; those
+    // that stay inactive or disabled wait for a later frame. A component made by one of these
+    // hooks is appended and visited in the same pass.
+    if (!unstarted_.empty()) {
+        size_t keep = 0;
+        for (size_t i = 0; i < unstarted_.size(); ++i) {
+            Component* c = unstarted_[i];
+            if (c->started_ || c->destroyed_) continue;
+            if (live(c)) {
+                c->started_ = true;
+                c->onFirstFrame();
+            } else {
+                unstarted_[keep++] = c;
+            }
         }
+        unstarted_.resize(keep);
     }
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->everyFrame();
+        if (c && c->started_ && live(c)) c->everyFrame();
     }
     scheduler.tick();
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->isActiveAndEnabled()) c->afterFrame();
+        if (c && c->started_ && live(c)) c->afterFrame();
     }
-    for (System* s : systems_) s->beforeDraw();
-    for (System* s : systems_) s->draw();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->beforeDraw();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->draw();
 
     // End of frame: scene loads, then destructions.
     while (!endOfFrame_.empty()) {
@@ -140,12 +155,12 @@ void Engine::frame(double realStep) {
         for (auto& w : work) w();
     }
     flushDestroyed();
-    for (System* s : systems_) s->endOfFrame();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->endOfFrame();
     inFrame_ = false;
 }
 
 void Engine::appPause(bool paused) {
-    for (System* s : systems_) s->appPause(paused);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->appPause(paused);
     for (size_t i = 0; i < components_.size(); ++i)
         if (Component* c = components_[i]; c && !c->destroyed_ && c->loaded_) c->onAppPause(paused);
 }
@@ -181,6 +196,13 @@ void Engine::flushDestroyed() {
     if (destroyQueue_.empty()) return;
     auto queue = std::move(destroyQueue_);
     destroyQueue_.clear();
+    // Objects moved under a doomed parent after it was marked go with it.
+    for (size_t i = 0; i < queue.size(); ++i)
+        for (Object* k : queue[i]->children_)
+            if (!k->destroyPending_) {
+                k->destroyPending_ = true;
+                queue.push_back(k);
+            }
     for (Object* o : queue) destroyNow(*o);
     // Detach destroyed objects from surviving parents, then drop them.
     for (Object* o : queue) {
@@ -210,6 +232,8 @@ void Engine::compactComponents() {
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](Component* c) { return !c || c->destroyed_; }),
                       components_.end());
+    unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), [](Component* c) { return c->destroyed_; }),
+                     unstarted_.end());
     componentsDirty_ = false;
 }
 

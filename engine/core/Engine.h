@@ -138,7 +138,7 @@ private:
     std::shared_ptr<Object> inertObject_;
     bool inFrame_ = false;
     bool componentsDirty_ = false;
-    size_t unstarted_ = 0;
+    std::vector<Component*> unstarted_;  // first frame still to come, in scene order
 };
 
 namespace detail {

@@ -15,14 +15,6 @@ float wrap360(float a) {
 }
 }  // namespace
 
-Quat eulerToQuat(const Vec3& d) {
-    const Vec3 r = glm::radians(d);
-    const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
-    const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
-    const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
-    return glm::normalize(qy * qx * qz);
-}
-
 Vec3 quatToEuler(const Quat& qIn) {
     // Inverse of eulerToQuat (R = Ry * Rx * Rz).
     const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));

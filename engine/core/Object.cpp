@@ -17,23 +17,19 @@ Mat4 Transform::localToWorld() const {
 
 Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
-Vec3 Transform::position() const {
-    if (const Transform* p = parent()) return p->transformPoint(localPosition_);
-    return localPosition_;
+// position(), setPosition() and rotation() are inline in the header for objects at the top.
+Vec3 Transform::positionUnderParent() const { return owner_.parent_->transform_.transformPoint(localPosition_); }
+
+void Transform::setPositionUnderParent(const Vec3& world) {
+    localPosition_ = owner_.parent_->transform_.inverseTransformPoint(world);
 }
 
-void Transform::setPosition(const Vec3& world) {
-    if (const Transform* p = parent()) localPosition_ = p->inverseTransformPoint(world);
-    else localPosition_ = world;
-}
-
-Quat Transform::rotation() const {
-    if (const Transform* p = parent()) return glm::normalize(p->rotation() * localRotation_);
-    return localRotation_;
+Quat Transform::rotationUnderParent() const {
+    return glm::normalize(owner_.parent_->transform_.rotation() * localRotation_);
 }
 
 void Transform::setRotation(const Quat& world) {
-    if (const Transform* p = parent()) localRotation_ = glm::normalize(glm::inverse(p->rotation()) * world);
+    if (const Object* p = owner_.parent_) localRotation_ = glm::normalize(glm::inverse(p->transform_.rotation()) * world);
     else localRotation_ = glm::normalize(world);
 }
 
@@ -78,6 +74,9 @@ Transform* Transform::parent() const {
 void Transform::setParent(Transform* parent, bool keepWorldPose) {
     Object* newParent = parent ? &parent->owner_ : nullptr;
     if (newParent == owner_.parent_) return;
+    // The stand-in behind an empty handle never joins a hierarchy, nor takes children: the
+    // empty handle has already written its line.
+    if (owner_.inert_ || (newParent && newParent->inert_)) return;
     for (Object* p = newParent; p; p = p->parent_)
         if (p == &owner_) {
             owner_.engine_.log.write("\"" + owner_.name_ + "\": cannot be parented under its own child");

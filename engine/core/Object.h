@@ -65,6 +65,11 @@ public:
     const std::string& rootTag() const;
 
 private:
+    // The parts of position(), setPosition() and rotation() for an object with a parent.
+    Vec3 positionUnderParent() const;
+    void setPositionUnderParent(const Vec3& world);
+    Quat rotationUnderParent() const;
+
     Object& owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
@@ -162,5 +167,18 @@ private:
     Transform transform_;
     std::vector<std::shared_ptr<Component>> components_;
 };
+
+// Poses are read and written many times a frame; an object at the top of the hierarchy needs
+// no call for them.
+inline Vec3 Transform::position() const {
+    return owner_.parent_ ? positionUnderParent() : localPosition_;
+}
+inline void Transform::setPosition(const Vec3& world) {
+    if (owner_.parent_) setPositionUnderParent(world);
+    else localPosition_ = world;
+}
+inline Quat Transform::rotation() const {
+    return owner_.parent_ ? rotationUnderParent() : localRotation_;
+}
 
 }  // namespace dw

@@ -1,6 +1,7 @@
 #include "engine/core/Sequence.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/Engine.h"
 
@@ -35,6 +36,7 @@ void Scheduler::resume(SequenceTask& t) {
         if (t.handle.promise().failed)
             engine_.log.write("sequence \"" + t.name + "\" of " + t.ownerRaw->typeName() + " failed and ended");
         t.dead = true;
+        ended_ = true;
     }
 }
 
@@ -51,22 +53,49 @@ bool Scheduler::due(const SequenceTask& t) const {
 }
 
 void Scheduler::tick() {
-    const size_t n = tasks_.size();
-    for (size_t i = 0; i < n; ++i) {
-        SequenceTask& t = *tasks_[i];
-        if (t.dead || t.running) continue;
-        auto owner = t.owner.lock();
-        if (!owner || owner->destroyed()) {
-            t.dead = true;
-            continue;
+    const Time& time = engine_.time;
+    // Nothing can be due before the earliest wake-up, unless a task waits on a frame or a
+    // condition: then the pass is skipped.
+    if (needsPass_ || time.time + 1e-9 >= nextWake_) {
+        nextWake_ = std::numeric_limits<double>::infinity();
+        needsPass_ = false;
+        // Tasks that keep waiting are noted again here; tasks that resume and wait again are
+        // noted by the awaitables (suspendFor, suspendFrame, suspendUntil).
+        auto keepWaiting = [this](const SequenceTask& t) {
+            if (t.wait == SequenceTask::Wait::Seconds) nextWake_ = std::min(nextWake_, t.wakeTime);
+            else if (t.wait != SequenceTask::Wait::None) needsPass_ = true;
+        };
+        const size_t n = tasks_.size();
+        for (size_t i = 0; i < n; ++i) {
+            SequenceTask& t = *tasks_[i];
+            if (t.dead) continue;
+            if (t.running) {
+                needsPass_ = true;
+                continue;
+            }
+            // Most tasks are waiting out seconds: settle those without touching their owner.
+            if (time.frame <= t.waitFrame ||
+                (t.wait == SequenceTask::Wait::Seconds && time.time + 1e-9 < t.wakeTime)) {
+                keepWaiting(t);
+                continue;
+            }
+            // The owner is checked before anything of it runs (a condition or the next step).
+            // While it is alive ownerRaw is valid; expired() reads without touching the count.
+            if (t.owner.expired() || t.ownerRaw->destroyed()) {
+                t.dead = true;
+                ended_ = true;
+                continue;
+            }
+            if (due(t)) resume(t);
+            else keepWaiting(t);
         }
-        if (due(t)) resume(t);
     }
     const size_t m = invokes_.size();
     for (size_t i = 0; i < m; ++i) {
         if (invokes_[i].dead) continue;
         if (engine_.time.frame <= invokes_[i].frame || engine_.time.time + 1e-9 < invokes_[i].due) continue;
         invokes_[i].dead = true;
+        ended_ = true;
         auto owner = invokes_[i].owner.lock();
         if (!owner || owner->destroyed()) continue;
         const std::string handler = invokes_[i].handler;
@@ -77,24 +106,37 @@ void Scheduler::tick() {
 }
 
 void Scheduler::compact() {
-    auto it = std::remove_if(tasks_.begin(), tasks_.end(), [](const std::unique_ptr<SequenceTask>& t) {
-        if (!t->dead || t->running) return false;
+    if (!ended_) return;
+    bool left = false;  // a task that ended while running is removed once it has returned
+    auto it = std::remove_if(tasks_.begin(), tasks_.end(), [&left](const std::unique_ptr<SequenceTask>& t) {
+        if (!t->dead) return false;
+        if (t->running) {
+            left = true;
+            return false;
+        }
         if (t->handle) t->handle.destroy();
         return true;
     });
     tasks_.erase(it, tasks_.end());
     invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const Invoke& i) { return i.dead; }),
                    invokes_.end());
+    ended_ = left;
 }
 
 void Scheduler::stop(const Component& owner, std::string_view name) {
     for (auto& t : tasks_)
-        if (t->ownerRaw == &owner && t->name == name && !name.empty()) t->dead = true;
+        if (t->ownerRaw == &owner && t->name == name && !name.empty()) {
+            t->dead = true;
+            ended_ = true;
+        }
 }
 
 void Scheduler::stopAll(const Component& owner) {
     for (auto& t : tasks_)
-        if (t->ownerRaw == &owner) t->dead = true;
+        if (t->ownerRaw == &owner) {
+            t->dead = true;
+            ended_ = true;
+        }
 }
 
 size_t Scheduler::running(const Component& owner, std::string_view name) const {
@@ -117,7 +159,10 @@ void Scheduler::invoke(const std::shared_ptr<Component>& owner, std::string hand
 
 void Scheduler::cancelInvoke(const Component& owner, std::string_view handler) {
     for (auto& i : invokes_)
-        if (i.ownerRaw == &owner && (handler.empty() || i.handler == handler)) i.dead = true;
+        if (i.ownerRaw == &owner && (handler.empty() || i.handler == handler)) {
+            i.dead = true;
+            ended_ = true;
+        }
 }
 
 bool Scheduler::isInvoking(const Component& owner, std::string_view handler) const {
@@ -130,17 +175,20 @@ void Scheduler::suspendFor(SequenceTask& t, double s) {
     t.wait = SequenceTask::Wait::Seconds;
     t.wakeTime = engine_.time.time + s;
     t.waitFrame = engine_.time.frame;
+    nextWake_ = std::min(nextWake_, t.wakeTime);
 }
 
 void Scheduler::suspendFrame(SequenceTask& t) {
     t.wait = SequenceTask::Wait::Frame;
     t.waitFrame = engine_.time.frame;
+    needsPass_ = true;
 }
 
 void Scheduler::suspendUntil(SequenceTask& t, std::function<bool()> c) {
     t.wait = SequenceTask::Wait::Until;
     t.condition = std::move(c);
     t.waitFrame = engine_.time.frame;
+    needsPass_ = true;
 }
 
 void WaitSeconds::await_suspend(Sequence::Handle h) {

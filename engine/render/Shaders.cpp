@@ -1,0 +1,299 @@
+#include "engine/render/Shaders.h"
+
+#include <algorithm>
+
+#include "engine/render/RenderFrame.h"
+
+namespace dw {
+
+namespace {
+
+// Both dialects accept everything below: layout locations on inputs and fragment outputs,
+// constant-length loops indexing uniform arrays, gl_VertexID.
+
+const char* kWorldVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aModel0;
+layout(location = 3) in vec4 aModel1;
+layout(location = 4) in vec4 aModel2;
+layout(location = 5) in vec4 aModel3;
+layout(location = 6) in vec4 aNormal0;  // w: 1 for emissive
+layout(location = 7) in vec4 aNormal1;
+layout(location = 8) in vec4 aNormal2;
+layout(location = 9) in vec4 aColour;
+
+uniform mat4 uViewProj;
+
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec4 vColour;
+out float vEmissive;
+
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    vWorldPos = world.xyz;
+    vNormal = mat3(aNormal0.xyz, aNormal1.xyz, aNormal2.xyz) * aNormal;
+    vColour = aColour;
+    vEmissive = aNormal0.w;
+    gl_Position = uViewProj * world;
+}
+)";
+
+// The light counts are compiled in (DW_DIRECTIONAL_LIGHTS and so on): loops of a known length
+// run much faster on software renderers than loops bounded by uniforms.
+const char* kWorldFragment = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec4 vColour;
+in float vEmissive;
+
+uniform vec3 uCameraPos;
+uniform vec3 uAmbient;
+uniform vec4 uDirDirection[8];  // xyz: towards the light
+uniform vec4 uDirColour[8];     // rgb: colour * intensity
+uniform vec4 uPointPosition[8];  // w: range
+uniform vec4 uPointColour[8];
+uniform vec4 uSpotPosition[8];   // w: range
+uniform vec4 uSpotDirection[8];  // xyz: the way the cone points, w: cos of the outer half angle
+uniform vec4 uSpotColour[8];     // w: cos of the inner half angle
+
+layout(location = 0) out vec4 fragColour;
+
+const float kSpecular = 0.25;
+
+void addLight(vec3 n, vec3 v, vec3 l, vec3 radiance, inout vec3 diffuse, inout vec3 specular) {
+    float lambert = max(dot(n, l), 0.0);
+    if (lambert <= 0.0) return;
+    vec3 h = normalize(l + v);
+    diffuse += radiance * lambert;
+    // A highlight of power 32, by squaring (cheaper than pow on software renderers).
+    float s = max(dot(n, h), 0.0);
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    s *= s;
+    specular += radiance * (kSpecular * s);
+}
+
+float falloff(float distance, float range) {
+    float x = clamp(distance / max(range, 0.0001), 0.0, 1.0);
+    float window = 1.0 - x * x;
+    return window * window;
+}
+
+void main() {
+    if (vEmissive > 0.5) {
+        fragColour = vColour;
+        return;
+    }
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uCameraPos - vWorldPos);
+    vec3 diffuse = uAmbient;
+    vec3 specular = vec3(0.0);
+    for (int i = 0; i < DW_DIRECTIONAL_LIGHTS; ++i)
+        addLight(n, v, uDirDirection[i].xyz, uDirColour[i].rgb, diffuse, specular);
+    for (int i = 0; i < DW_POINT_LIGHTS; ++i) {
+        vec3 d = uPointPosition[i].xyz - vWorldPos;
+        float distance = length(d);
+        if (distance >= uPointPosition[i].w) continue;
+        vec3 l = d / max(distance, 0.0001);
+        addLight(n, v, l, uPointColour[i].rgb * falloff(distance, uPointPosition[i].w),
+                 diffuse, specular);
+    }
+    for (int i = 0; i < DW_SPOT_LIGHTS; ++i) {
+        vec3 d = uSpotPosition[i].xyz - vWorldPos;
+        float distance = length(d);
+        if (distance >= uSpotPosition[i].w) continue;
+        vec3 l = d / max(distance, 0.0001);
+        float cone = smoothstep(uSpotDirection[i].w, uSpotColour[i].w,
+                                dot(-l, uSpotDirection[i].xyz));
+        if (cone <= 0.0) continue;
+        addLight(n, v, l, uSpotColour[i].rgb * (cone * falloff(distance, uSpotPosition[i].w)),
+                 diffuse, specular);
+    }
+    fragColour = vec4(vColour.rgb * diffuse + specular, vColour.a);
+}
+)";
+
+const char* kSkyVertex = R"(
+out vec2 vNdc;
+
+void main() {
+    // One triangle that covers the screen.
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vNdc = corner * 2.0 - 1.0;
+    gl_Position = vec4(vNdc, 1.0, 1.0);  // at the far plane
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec2 vNdc;
+
+uniform mat4 uInverseViewProj;  // of the camera's rotation only
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+
+layout(location = 0) out vec4 fragColour;
+
+void main() {
+    vec4 far = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 direction = normalize(far.xyz / far.w);
+    float up = clamp(direction.y, -1.0, 1.0);
+    float t = 1.0 - (1.0 - abs(up)) * (1.0 - abs(up));
+    vec3 colour = up >= 0.0 ? mix(uHorizon, uTop, t) : mix(uHorizon, uBottom, t);
+    fragColour = vec4(colour, 1.0);
+}
+)";
+
+const char* kShadowVertex = R"(
+layout(location = 0) in vec2 aCorner;  // -1..1
+layout(location = 1) in vec4 aDisc;    // centre x, centre z, alpha, unused
+layout(location = 2) in vec4 aAxes;    // the ellipse's two half axes on the ground (x, z each)
+
+uniform mat4 uViewProj;
+
+out vec2 vLocal;
+out float vAlpha;
+
+void main() {
+    vLocal = aCorner;
+    vAlpha = aDisc.z;
+    vec2 ground = aDisc.xy + aAxes.xy * aCorner.x + aAxes.zw * aCorner.y;
+    gl_Position = uViewProj * vec4(ground.x, 0.0, ground.y, 1.0);
+}
+)";
+
+const char* kShadowFragment = R"(
+in vec2 vLocal;
+in float vAlpha;
+
+layout(location = 0) out vec4 fragColour;
+
+void main() {
+    float r = length(vLocal);
+    float a = vAlpha * (1.0 - smoothstep(0.35, 1.0, r));
+    if (a <= 0.0) discard;
+    fragColour = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+const char* kScreenVertex = R"(
+layout(location = 0) in vec2 aPosition;  // pixels, origin bottom left
+layout(location = 1) in vec2 aLocal;     // pixels from the rect's centre; atlas uv for text
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in vec4 aOutline;
+layout(location = 4) in vec4 aRect;  // half width, half height, corner radius, outline width
+layout(location = 5) in vec4 aFill;  // mode (0 none, 1 horizontal, 2 vertical, 3 radial,
+                                     // 4 text), amount, reversed, unused
+
+uniform vec2 uScreenSize;
+
+out vec2 vLocal;
+out vec4 vColour;
+out vec4 vOutline;
+out vec4 vRect;
+out vec4 vFill;
+
+void main() {
+    vLocal = aLocal;
+    vColour = aColour;
+    vOutline = aOutline;
+    vRect = aRect;
+    vFill = aFill;
+    gl_Position = vec4(aPosition / uScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kScreenFragment = R"(
+in vec2 vLocal;
+in vec4 vColour;
+in vec4 vOutline;
+in vec4 vRect;
+in vec4 vFill;
+
+uniform sampler2D uAtlas;
+
+layout(location = 0) out vec4 fragColour;
+
+const float kTwoPi = 6.28318530718;
+
+float roundedBoxDistance(vec2 p, vec2 halfSize, float radius) {
+    vec2 q = abs(p) - halfSize + radius;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+}
+
+void main() {
+    int mode = int(vFill.x + 0.5);
+    if (mode == 4) {
+        float coverage = texture(uAtlas, vLocal).r;
+        if (coverage <= 0.0) discard;
+        fragColour = vec4(vColour.rgb, vColour.a * coverage);
+        return;
+    }
+    vec2 halfSize = vRect.xy;
+    if (mode != 0 && vFill.y < 1.0) {
+        float t;
+        if (mode == 1) {
+            t = (vLocal.x + halfSize.x) / (2.0 * halfSize.x);
+        } else if (mode == 2) {
+            t = (vLocal.y + halfSize.y) / (2.0 * halfSize.y);
+        } else {
+            t = atan(vLocal.x, vLocal.y) / kTwoPi;  // 0 at 12 o'clock, growing clockwise
+            if (t < 0.0) t += 1.0;
+        }
+        if (vFill.z > 0.5) t = 1.0 - t;
+        if (t > vFill.y) discard;
+    }
+    float radius = min(vRect.z, min(halfSize.x, halfSize.y));
+    float d = roundedBoxDistance(vLocal, halfSize, radius);
+    float coverage = clamp(0.5 - d, 0.0, 1.0);
+    if (coverage <= 0.0) discard;
+    vec4 colour = vColour;
+    if (vRect.w > 0.0) colour = mix(vOutline, vColour, clamp(0.5 - (d + vRect.w), 0.0, 1.0));
+    fragColour = vec4(colour.rgb, colour.a * coverage);
+}
+)";
+
+}  // namespace
+
+std::string shaderHeader(ShaderDialect dialect) {
+    if (dialect == ShaderDialect::Gles300)
+        return "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+    return "#version 330 core\n";
+}
+
+ShaderSource shaderSource(ShaderProgramKind kind, ShaderDialect dialect,
+                          const LightCounts& lights) {
+    const char* vertex = kWorldVertex;
+    const char* fragment = kWorldFragment;
+    switch (kind) {
+        case ShaderProgramKind::World: break;
+        case ShaderProgramKind::Sky:
+            vertex = kSkyVertex;
+            fragment = kSkyFragment;
+            break;
+        case ShaderProgramKind::Shadow:
+            vertex = kShadowVertex;
+            fragment = kShadowFragment;
+            break;
+        case ShaderProgramKind::Screen:
+            vertex = kScreenVertex;
+            fragment = kScreenFragment;
+            break;
+    }
+    const std::string header = shaderHeader(dialect);
+    std::string defines;
+    if (kind == ShaderProgramKind::World) {
+        auto count = [](int n) { return std::to_string(std::clamp(n, 0, kMaxLightsPerKind)); };
+        defines = "#define DW_DIRECTIONAL_LIGHTS " + count(lights.directional) +
+                  "\n#define DW_POINT_LIGHTS " + count(lights.point) +
+                  "\n#define DW_SPOT_LIGHTS " + count(lights.spot) + "\n";
+    }
+    return {header + vertex, header + defines + fragment};
+}
+
+}  // namespace dw
