@@ -128,6 +128,12 @@ std::string Object::path() const {
 
 void Object::attach(std::shared_ptr<Component> c) {
     c->object_ = this;
+    // A registered type added in code gets what the registry gives the scene loader's copies:
+    // handles that know their engine and name their script and field when found empty.
+    if (!inert_)
+        if (const TypeInfo* t = engine_.registry.find(c->typeName()))
+            for (const auto& f : t->fields)
+                if (f.label) f.label(*c, &engine_, t->name + "." + f.name);
     components_.push_back(c);
     if (inWorld_) {
         engine_.registerComponent(*c);
