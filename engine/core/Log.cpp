@@ -7,6 +7,7 @@ namespace dw {
 void Log::write(std::string_view line) {
     std::string text(line);
     lines_.push_back(text);
+    times_.push_back(clock_ ? *clock_ : 0.0);
     if (echo_) {
         if (clock_) {
             std::printf("[%9.3f] %s\n", *clock_, text.c_str());

@@ -15,9 +15,14 @@ public:
     bool echo() const { return echo_; }
 
     const std::vector<std::string>& lines() const { return lines_; }
+    // Game time of each line (0 while no clock is attached).
+    const std::vector<double>& times() const { return times_; }
     bool contains(std::string_view text) const;
     size_t count(std::string_view text) const;
-    void clear() { lines_.clear(); }
+    void clear() {
+        lines_.clear();
+        times_.clear();
+    }
 
     // Called with every new line (the headless program watches for --until-log with it).
     std::function<void(const std::string&)> onLine;
@@ -27,6 +32,7 @@ public:
 
 private:
     std::vector<std::string> lines_;
+    std::vector<double> times_;
     bool echo_ = true;
     const double* clock_ = nullptr;
 };
