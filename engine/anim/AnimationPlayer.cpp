@@ -179,13 +179,17 @@ bool Animator::getBool(const std::string& name) const {
 
 void Animator::everyFrame() {
     parse();
-    // A transition fires when its parameter has just come to its value.
+    // A transition fires when its parameter has just come to its value; of those that fire in
+    // one frame, the first listed wins.
     for (const Transition& t : parsed_) {
         const bool now = getBool(t.param);
         auto it = applied_.find(t.param);
         const bool before = it != applied_.end() && it->second;
         if (now == t.value && (it == applied_.end() || before != now)) {
-            if (t.value || it != applied_.end()) play(t.clip);
+            if (t.value || it != applied_.end()) {
+                play(t.clip);
+                break;
+            }
         }
     }
     for (const auto& [k, v] : params_) applied_[k] = v;

@@ -128,7 +128,13 @@ void PhysicsSystem::physics(double dt) {
         s->transform().setPosition(p.position);
         s->transform().setRotation(p.rotation);
     }
+    // Two triggers meeting come back as (t1, t2) and (t2, t1); each pair reaches both
+    // objects once.
+    std::vector<std::pair<int, int>> reported;
     for (const TriggerEntry& t : r.triggerEntries) {
+        const std::pair<int, int> pair{std::min(t.trigger, t.other), std::max(t.trigger, t.other)};
+        if (std::find(reported.begin(), reported.end(), pair) != reported.end()) continue;
+        reported.push_back(pair);
         Collider* trig = colliderOf(t.trigger);
         Collider* other = colliderOf(t.other);
         if (!trig || !other) continue;
