@@ -100,18 +100,18 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
         return false;
     };
     result.status = hasCondition ? kTimeRanOut : kConditionMet;
+    // Conditions are looked at after each frame: a scene's objects settle in its first frame.
     while (true) {
-        if (hasCondition && conditionMet()) {
-            result.status = kConditionMet;
-            break;
-        }
         if (frameLimit >= 0 && result.framesRun >= frameLimit) break;
         if (o.maxSeconds && e.time.time + 1e-9 >= *o.maxSeconds) break;
         if (bot) bot->drive();
         e.frame(o.step);
         ++result.framesRun;
+        if (hasCondition && conditionMet()) {
+            result.status = kConditionMet;
+            break;
+        }
     }
-    if (hasCondition && result.status != kConditionMet && conditionMet()) result.status = kConditionMet;
     e.log.onLine = nullptr;
     if (o.dumpPrefs) result.prefsDump = app->prefs().dumpLines();
     return result;

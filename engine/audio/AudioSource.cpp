@@ -39,6 +39,10 @@ void AudioSource::bind(Binding<AudioSource>& b) {
 void registerAudioTypes(Registry& r) { r.addComponent<AudioSource>("AudioSource"); }
 
 void AudioSource::play() {
+    if (!isActiveAndEnabled()) {
+        engine().log.write("\"" + object().name() + "\": an audio source that is off cannot play");
+        return;
+    }
     auto& sys = engine().service<AudioSystem>();
     if (voice_ >= 0) sys.backend().stop(voice_);
     voice_ = -1;
