@@ -17,6 +17,11 @@ std::string nameOf(const dw::Script& who, const dw::ObjectRef& o) {
 
 bool isDog(const dw::Collider& other) { return other.rootTag() == Tags::Player; }
 
+void announce(const dw::Script& who, const dw::ObjectRef& suspect) {
+    const dw::Object* s = suspect.get();
+    who.log(who.typeName() + ": the dog reached \"" + (s ? s->name() : std::string("(no suspect)")) + "\"");
+}
+
 void play(const dw::Script& who, const dw::ObjectRef& o, const std::string& clip) {
     dw::Object* obj = o.get();
     if (!obj) {
@@ -80,6 +85,7 @@ void CatchTheBadGuy::onFirstFrame() {
 
 void CatchTheBadGuy::onTriggerEntry(dw::Collider& other) {
     if (!capture::isDog(other)) return;
+    capture::announce(*this, suspect);
     off(controls, canVas, canVasboost);
     capture::play(*this, player, capture::kClaw);
     start(dropDown());

@@ -22,6 +22,8 @@ inline constexpr double kAfterHowl = 1.0;       // seconds after the howl ends
 
 // The dog arrives: the top of the entering collider's hierarchy is tagged "Player".
 bool isDog(const dw::Collider& other);
+// Notes the catch in the log: "CatchTheBadGuy: the dog reached \"Suspect\"".
+void announce(const dw::Script& who, const dw::ObjectRef& suspect);
 // Plays a clip on an object's animation player; a missing object or player is logged.
 void play(const dw::Script& who, const dw::ObjectRef& o, const std::string& clip);
 // Length of the dog's howl in seconds (0, logged, without a dog or its player).

@@ -28,6 +28,7 @@ void CatchTheBadGuy2::onFirstFrame() {
 
 void CatchTheBadGuy2::onTriggerEntry(dw::Collider& other) {
     if (!capture::isDog(other)) return;
+    capture::announce(*this, suspect);
     player = find(Objects::GermanShepherd);
     off(canVasboost, controls, canVas);
     capture::play(*this, player, capture::kClaw);

@@ -23,6 +23,7 @@ void Level2TakeDown::onFirstFrame() { off(runnerCam); }
 
 void Level2TakeDown::onTriggerEntry(dw::Collider& other) {
     if (!capture::isDog(other)) return;
+    capture::announce(*this, suspect);
     off(buTTon, canVas);
     capture::play(*this, player, capture::kClaw);
     start(StopTheifCaught());

@@ -30,6 +30,7 @@ void Level7Capture::onFirstFrame() {
 
 void Level7Capture::onTriggerEntry(dw::Collider& other) {
     if (!capture::isDog(other)) return;
+    capture::announce(*this, suspect);
     off(controls, canVas);
     capture::play(*this, player, capture::kClaw);
     start(dropDown());
