@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     const app::SimResult r = app::runSimulation(options);
     for (const auto& line : r.prefsDump) std::printf("%s\n", line.c_str());
     if (r.status == app::kTimeRanOut) std::fprintf(stderr, "dogwatch-sim: time ran out before the stop condition\n");
-    if (r.status == app::kBadArguments) std::fprintf(stderr, "dogwatch-sim: the scene could not be loaded\n");
+    if (r.status == app::kBadArguments)
+        std::fprintf(stderr, "dogwatch-sim: the scene or the input could not be loaded (see the log)\n");
     return r.status;
 }

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/common/Autoplay.h"
@@ -19,7 +21,10 @@ std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
     long long frames = 0;
     std::string untilLog, untilActive, untilScene, input, prefs, data;
     cli.add_option("--scene", o.scene, "scene of the build to start with (default: the build's first)");
-    auto* fr = cli.add_option("--frames", frames, "number of frames to play")->check(CLI::PositiveNumber);
+    auto* fr = cli.add_option("--frames", frames,
+                              "number of frames to play (default " + std::to_string(kDefaultFrames) + ", or " +
+                                  std::to_string(kDefaultConditionFrames) + " with a stop condition)")
+                   ->check(CLI::PositiveNumber);
     auto* ms = cli.add_option("--max-seconds", maxSeconds, "stop after this much game time")->check(CLI::PositiveNumber);
     auto* ul = cli.add_option("--until-log", untilLog, "stop when a log line contains TEXT");
     auto* ua = cli.add_option("--until-active", untilActive, "stop when an object of this name is active");
@@ -65,19 +70,35 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
     dw::Engine& e = app->engine();
     e.log.setClock(&e.time.time);
     if (!app->ready()) return result;
+    if (!(o.step > 0 && o.step <= 1)) {
+        e.log.write("dogwatch-sim: the step must be above 0 and at most 1 second");
+        return result;
+    }
 
     bool logHit = false;
+    // Whoever already listens to the log keeps hearing it during the run.
+    const auto listener = e.log.onLine;
     if (o.untilLog) {
         const std::string needle = *o.untilLog;
-        e.log.onLine = [&logHit, needle](const std::string& line) {
+        e.log.onLine = [&logHit, needle, listener](const std::string& line) {
+            if (listener) listener(line);
             if (line.find(needle) != std::string::npos) logHit = true;
         };
     }
+    struct RestoreListener {
+        dw::Log& log;
+        std::function<void(const std::string&)> listener;
+        ~RestoreListener() { log.onLine = listener; }
+    } restore{e.log, listener};
 
     auto& input = e.service<dw::Input>();
     std::unique_ptr<Autoplay> bot;
     if (o.inputFile) {
         std::ifstream f(*o.inputFile);
+        if (!f) {
+            e.log.write("input: cannot read the timeline \"" + *o.inputFile + "\"");
+            return result;
+        }
         std::stringstream ss;
         ss << f.rdbuf();
         dw::Timeline tl = dw::parseTimeline(ss.str(), *o.inputFile);
@@ -91,8 +112,10 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
     if (o.autoplay) bot = std::make_unique<Autoplay>(e);
 
     const bool hasCondition = o.untilLog || o.untilActive || o.untilScene;
-    long long frameLimit = o.frames ? *o.frames : -1;
-    if (!o.frames && !o.maxSeconds && !hasCondition) frameLimit = 600;
+    long long frameLimit = o.frames ? *o.frames : hasCondition ? kDefaultConditionFrames : kDefaultFrames;
+    const bool byGameTime = o.maxSeconds && !o.frames;
+    if (byGameTime)
+        frameLimit = static_cast<long long>(std::ceil(*o.maxSeconds / o.step)) * kMaxSecondsFrameFactor + kDefaultFrames;
     auto conditionMet = [&] {
         if (o.untilLog && logHit) return true;
         if (o.untilActive && activeNamed(e, *o.untilActive)) return true;
@@ -102,7 +125,15 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
     result.status = hasCondition ? kTimeRanOut : kConditionMet;
     // Conditions are looked at after each frame: a scene's objects settle in its first frame.
     while (true) {
-        if (frameLimit >= 0 && result.framesRun >= frameLimit) break;
+        if (result.framesRun >= frameLimit) {
+            if (byGameTime) {
+                char line[160];
+                std::snprintf(line, sizeof line, "dogwatch-sim: game time stood at %.3f s after %lld frames; stopped",
+                              e.time.time, result.framesRun);
+                e.log.write(line);
+            }
+            break;
+        }
         if (o.maxSeconds && e.time.time + 1e-9 >= *o.maxSeconds) break;
         if (bot) bot->drive();
         e.frame(o.step);
@@ -112,7 +143,6 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
             break;
         }
     }
-    e.log.onLine = nullptr;
     if (o.dumpPrefs) result.prefsDump = app->prefs().dumpLines();
     return result;
 }

@@ -22,6 +22,15 @@ struct SimOptions {
 
 enum SimStatus { kConditionMet = 0, kBadArguments = 2, kTimeRanOut = 3 };
 
+// A run always ends. Without --frames and --max-seconds it plays kDefaultFrames, or
+// kDefaultConditionFrames when it waits for a stop condition. --max-seconds counts game time,
+// which stands still while the game is paused: such a run also stops after
+// kMaxSecondsFrameFactor times the frames that time would take at full speed (plus
+// kDefaultFrames), with a log line.
+inline constexpr long long kDefaultFrames = 600;
+inline constexpr long long kDefaultConditionFrames = 36000;
+inline constexpr long long kMaxSecondsFrameFactor = 10;
+
 struct SimResult {
     int status = kBadArguments;
     long long framesRun = 0;

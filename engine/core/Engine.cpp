@@ -222,6 +222,8 @@ void Engine::flushDestroyed() {
         o->inWorld_ = false;
         o->parent_ = nullptr;
         o->children_.clear();
+        // A component somebody still holds outlives its object: it points at the stand-in.
+        for (auto& c : o->components_) c->object_ = inertObject_.get();
     }
     drop.clear();
     if (!destroyQueue_.empty()) flushDestroyed();  // onDestroy hooks destroyed more

@@ -86,7 +86,8 @@ void Input::sampleInput() {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = Vec2(0, 0);
     }
-    pointerPrev_ = pointer_;
+    // The pointer may have been moved since the last frame, before this one samples.
+    pointerPrev_ = pointerSampled_;
     buttonPrev_ = button_;
     keysPrev_ = keys_;
     if (source_) source_->sample(*this);
@@ -96,7 +97,7 @@ void Input::sampleInput() {
             if (it == touches_.end()) touches_.push_back(Touch{p.fingerId, p.pos, {0, 0}, TouchPhase::Began});
             else *it = Touch{p.fingerId, p.pos, {0, 0}, TouchPhase::Began};
         } else if (it != touches_.end()) {
-            it->deltaPosition = p.pos - it->position;
+            it->deltaPosition += p.pos - it->position;  // every move since the last frame
             it->position = p.pos;
             if (p.kind == 1 && it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
             if (p.kind == 2) it->phase = TouchPhase::Ended;
@@ -104,8 +105,12 @@ void Input::sampleInput() {
         }
     }
     pending_.clear();
-    button_ = buttonNext_;
+    pointerSampled_ = pointer_;
+    button_ = buttonNext_ || buttonTapped_;
+    buttonTapped_ = false;
     keys_ = keysNext_;
+    keys_.insert(keysTapped_.begin(), keysTapped_.end());
+    keysTapped_.clear();
 }
 
 }  // namespace dw

@@ -60,10 +60,19 @@ public:
     void touchMove(int fingerId, Vec2 pos);
     void touchUp(int fingerId, Vec2 pos, bool cancelled = false);
     void setPointer(Vec2 pos) { pointer_ = pos; }
-    void setPrimaryButton(bool down) { buttonNext_ = down; }
+    // A press is seen for at least one frame, even when it is let go before the frame samples
+    // it (a quick tap, or a back key whose down and up arrive together).
+    void setPrimaryButton(bool down) {
+        buttonNext_ = down;
+        if (down) buttonTapped_ = true;
+    }
     void setKey(Key k, bool down) {
-        if (down) keysNext_.insert(k);
-        else keysNext_.erase(k);
+        if (down) {
+            keysNext_.insert(k);
+            keysTapped_.insert(k);
+        } else {
+            keysNext_.erase(k);
+        }
     }
     void setAxis(const std::string& name, float v) { axesSet_[name] = v; }
     void clearAxis(const std::string& name) { axesSet_.erase(name); }
@@ -91,9 +100,9 @@ private:
         int kind;  // 0 down, 1 move, 2 up, 3 cancel
     };
     std::vector<Pending> pending_;
-    Vec2 pointer_{0, 0}, pointerPrev_{0, 0};
-    bool button_ = false, buttonPrev_ = false, buttonNext_ = false;
-    std::set<Key> keys_, keysPrev_, keysNext_;
+    Vec2 pointer_{0, 0}, pointerPrev_{0, 0}, pointerSampled_{0, 0};
+    bool button_ = false, buttonPrev_ = false, buttonNext_ = false, buttonTapped_ = false;
+    std::set<Key> keys_, keysPrev_, keysNext_, keysTapped_;
     std::map<std::string, float, std::less<>> axesSet_;
     bool stickHeld_ = false;
     Vec2 stick_{0, 0};

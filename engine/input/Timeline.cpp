@@ -1,5 +1,6 @@
 #include "engine/input/Timeline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -65,6 +66,8 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
                 }
             } else if (ok && e.verb != "up" && e.verb != "cancel") {
                 ok = false;
+            } else {
+                e.hasPosition = false;
             }
             if (!ok) fail("touch: expected touch down|move|up|cancel FINGER (X Y | on NAME)");
         } else if (e.action == "axis") {
@@ -112,7 +115,7 @@ std::string formatEvent(const TimelineEvent& e) {
     if (e.action == "touch") {
         out += " touch " + e.verb + " " + std::to_string(e.finger);
         if (!e.target.empty()) out += " on " + e.target;
-        else {
+        else if (e.hasPosition) {
             std::snprintf(buf, sizeof buf, " %.1f %.1f", e.position.x, e.position.y);
             out += buf;
         }
@@ -135,42 +138,86 @@ std::string formatEvent(const TimelineEvent& e) {
     return out;
 }
 
+TimelineSource::TimelineSource(Engine& engine, Timeline timeline, Locator locate)
+    : engine_(engine), timeline_(std::move(timeline)), locate_(std::move(locate)) {
+    const auto& ev = timeline_.events;
+    for (size_t i = 0; i < ev.size(); ++i) (ev[i].byFrame ? byFrame_ : byTime_).push_back(i);
+    std::stable_sort(byTime_.begin(), byTime_.end(), [&](size_t a, size_t b) { return ev[a].time < ev[b].time; });
+    std::stable_sort(byFrame_.begin(), byFrame_.end(), [&](size_t a, size_t b) { return ev[a].frame < ev[b].frame; });
+}
+
 void TimelineSource::sample(Input& input) {
     const double now = engine_.time.realTime;
     const uint64_t frame = engine_.time.frame;
-    while (next_ < timeline_.events.size()) {
-        const TimelineEvent& e = timeline_.events[next_];
-        const bool reached = e.byFrame ? frame >= e.frame : now + 1e-9 >= e.time;
-        if (!reached) break;
-        ++next_;
-        if (e.action == "touch") {
-            Vec2 pos = e.position;
-            if (!e.target.empty()) {
-                auto p = locate_ ? locate_(e.target) : std::nullopt;
-                if (!p) {
-                    engine_.log.write("input: no screen element \"" + e.target + "\" to touch");
-                    continue;
-                }
-                pos = *p;
-            }
-            input.setPointer(pos);
-            if (e.verb == "down") input.touchDown(e.finger, pos);
-            else if (e.verb == "move") input.touchMove(e.finger, pos);
-            else input.touchUp(e.finger, pos, e.verb == "cancel");
-            if (e.finger == 0) input.setPrimaryButton(e.verb == "down" || e.verb == "move");
-        } else if (e.action == "axis") {
-            if (e.verb == "clear") input.clearAxis(e.name);
-            else input.setAxis(e.name, e.value);
-        } else if (e.action == "key") {
-            Key k;
-            if (parseKey(e.name, k)) input.setKey(k, e.verb == "down");
-        } else if (e.action == "pointer") {
-            input.setPointer(e.position);
-        } else if (e.action == "button") {
-            input.setPrimaryButton(e.verb == "down");
+    const auto& ev = timeline_.events;
+    while (true) {
+        const TimelineEvent* t = nextByTime_ < byTime_.size() ? &ev[byTime_[nextByTime_]] : nullptr;
+        const TimelineEvent* f = nextByFrame_ < byFrame_.size() ? &ev[byFrame_[nextByFrame_]] : nullptr;
+        if (t && now + 1e-9 < t->time) t = nullptr;
+        if (f && frame < f->frame) f = nullptr;
+        if (!t && !f) break;
+        // Both due in this frame: the one written first goes first.
+        if (t && (!f || t->line <= f->line)) {
+            ++nextByTime_;
+            apply(*t, input);
         } else {
-            input.pendingPresses().push_back({e.action, e.target});
+            ++nextByFrame_;
+            apply(*f, input);
         }
+    }
+}
+
+void TimelineSource::apply(const TimelineEvent& e, Input& input) {
+    if (e.action == "touch") {
+        auto known = std::find_if(fingers_.begin(), fingers_.end(), [&](const auto& p) { return p.first == e.finger; });
+        // Where the finger is now: as this timeline last put it, else as the input state has it.
+        auto current = [&]() -> std::optional<Vec2> {
+            if (known != fingers_.end()) return known->second;
+            for (const Touch& t : input.touches())
+                if (t.fingerId == e.finger && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Cancelled)
+                    return t.position;
+            return std::nullopt;
+        };
+        const bool lift = e.verb == "up" || e.verb == "cancel";
+        Vec2 pos = e.position;
+        if (!e.target.empty()) {
+            auto p = locate_ ? locate_(e.target) : std::nullopt;
+            if (!p) {
+                engine_.log.write("input: no screen element \"" + e.target + "\" to touch");
+                // A finger that is down is still lifted, where it is, so it is not held for ever.
+                if (!lift) return;
+                p = current();
+                if (!p) return;
+            }
+            pos = *p;
+        } else if (!e.hasPosition) {
+            const auto p = current();
+            if (!p) return;  // no such finger down: nothing to lift
+            pos = *p;
+        }
+        input.setPointer(pos);
+        if (e.verb == "down") input.touchDown(e.finger, pos);
+        else if (e.verb == "move") input.touchMove(e.finger, pos);
+        else input.touchUp(e.finger, pos, e.verb == "cancel");
+        if (lift) {
+            if (known != fingers_.end()) fingers_.erase(known);
+        } else if (known != fingers_.end()) {
+            known->second = pos;
+        } else if (e.verb == "down") {
+            fingers_.push_back({e.finger, pos});
+        }
+    } else if (e.action == "axis") {
+        if (e.verb == "clear") input.clearAxis(e.name);
+        else input.setAxis(e.name, e.value);
+    } else if (e.action == "key") {
+        Key k;
+        if (parseKey(e.name, k)) input.setKey(k, e.verb == "down");
+    } else if (e.action == "pointer") {
+        input.setPointer(e.position);
+    } else if (e.action == "button") {
+        input.setPrimaryButton(e.verb == "down");
+    } else {
+        input.pendingPresses().push_back({e.action, e.target});
     }
 }
 

@@ -6,7 +6,7 @@
 //   step 0.0166667                 the fixed step it was played at (optional header)
 //   t 1.50 touch down 0 400 240    finger 0 lands at pixel (400, 240), origin bottom left
 //   t 1.60 touch move 0 420 240
-//   t 2.00 touch up 0 420 240
+//   t 2.00 touch up 0 420 240      (or "touch up 0": lifted where the finger is)
 //   t 1.00 touch down 1 on JoyStick   at the centre of the named screen element
 //   f 120 axis Horizontal 0.5      from frame 120 on (axis ... clear to release it)
 //   t 3.0 key down Escape          keys: Escape Up Down Left Right W A S D Space Enter
@@ -16,7 +16,8 @@
 //   t 5.0 pointer 100 200          pointer position; "button down" / "button up"
 //
 // "t" is the real time since start in seconds (with the fixed step, frame n is at n x step);
-// "f" is the frame number, from 1. Events are applied in the first frame that reaches them.
+// "f" is the frame number, from 1. Events are applied in the first frame that reaches them,
+// whatever their order in the file; the events of one frame in the order of their lines.
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ struct TimelineEvent {
     std::string verb;    // down/move/up/cancel for touch and key and button; clear for axis
     int finger = 0;
     Vec2 position{0, 0};
+    bool hasPosition = true;  // false for a touch lifted with no position given
     std::string target;  // named object
     std::string name;    // axis or key name
     float value = 0;
@@ -53,16 +55,20 @@ std::string formatEvent(const TimelineEvent& e);
 class TimelineSource : public InputSource {
 public:
     using Locator = std::function<std::optional<Vec2>(const std::string& objectName)>;
-    TimelineSource(Engine& engine, Timeline timeline, Locator locate)
-        : engine_(engine), timeline_(std::move(timeline)), locate_(std::move(locate)) {}
+    TimelineSource(Engine& engine, Timeline timeline, Locator locate);
     void sample(Input& input) override;
-    bool finished() const { return next_ >= timeline_.events.size(); }
+    bool finished() const { return nextByTime_ >= byTime_.size() && nextByFrame_ >= byFrame_.size(); }
 
 private:
+    void apply(const TimelineEvent& e, Input& input);
+
     Engine& engine_;
     Timeline timeline_;
     Locator locate_;
-    size_t next_ = 0;
+    // Indexes of the events given by time and by frame, each in the order they fall due.
+    std::vector<size_t> byTime_, byFrame_;
+    size_t nextByTime_ = 0, nextByFrame_ = 0;
+    std::vector<std::pair<int, Vec2>> fingers_;  // where each finger down was last put
 };
 
 }  // namespace dw

@@ -31,6 +31,7 @@ struct Context {
     };
     std::vector<PendingRef> refs;
     std::vector<std::shared_ptr<Object>>* roots = nullptr;
+    std::vector<std::shared_ptr<Object>>* made = nullptr;  // keeps every object alive
 };
 
 int lineOf(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
@@ -62,16 +63,19 @@ bool readVec(const YAML::Node& n, size_t minCount, size_t maxCount, Vec4& out) {
 bool readColour(const YAML::Node& n, Vec4& out) {
     if (n.IsScalar()) {
         const std::string s = n.Scalar();
-        if (s.size() == 7 && s[0] == '#') {
-            try {
-                const unsigned v = static_cast<unsigned>(std::stoul(s.substr(1), nullptr, 16));
-                out = Vec4(((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, 1.0f);
-                return true;
-            } catch (...) {
-                return false;
-            }
+        if (s.size() != 7 || s[0] != '#') return false;
+        unsigned v = 0;
+        for (size_t i = 1; i < s.size(); ++i) {
+            const char ch = s[i];
+            const int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                          : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                   : -1;
+            if (d < 0) return false;
+            v = v * 16 + static_cast<unsigned>(d);
         }
-        return false;
+        out = Vec4(((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, 1.0f);
+        return true;
     }
     out = Vec4(0, 0, 0, 1);
     return readVec(n, 3, 4, out);
@@ -184,7 +188,9 @@ void setComponentFields(Context& cx, Component& comp, const TypeInfo& type, cons
     }
 }
 
-void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* scopeRoot) {
+// `overrides`: the list belongs to a prefab entry or a `set` of one, where a component of a
+// type the object already has sets the fields of that one instead of adding another.
+void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* scopeRoot, bool overrides) {
     if (!list.IsSequence()) {
         error(cx, list, "components", "expected a list of components");
         return;
@@ -203,7 +209,7 @@ void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* sc
         // An override of a prefab's component sets the fields of the one already there.
         std::shared_ptr<Component> comp;
         for (auto& existing : obj.components())
-            if (existing->typeName() == typeName) {
+            if (overrides && existing->typeName() == typeName) {
                 comp = existing;
                 break;
             }
@@ -220,16 +226,27 @@ void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* sc
     }
 }
 
-bool readObjectKeys(Context& cx, Object& obj, const YAML::Node& n) {
+// What an entry of an object list is: a plain object, a prefab entry, or one of its `set` overrides.
+enum class Entry { Plain, Prefab, Set };
+
+bool readObjectKeys(Context& cx, Object& obj, const YAML::Node& n, Entry entry) {
     static const std::set<std::string> known = {"name", "tag", "active", "position", "rotation", "scale",
-                                                "survive", "components", "children", "prefab", "set", "path"};
+                                                "survive", "components", "children"};
     bool ok = true;
     for (auto it = n.begin(); it != n.end(); ++it) {
         const std::string key = it->first.Scalar();
-        if (!known.count(key)) {
-            error(cx, it->first, key, "unknown object field");
-            ok = false;
+        if (known.count(key)) {
+            if (entry == Entry::Set && key == "children") {
+                error(cx, it->first, key, "a set override takes no children; add them on the prefab entry");
+                ok = false;
+            }
+            continue;
         }
+        if ((key == "prefab" || key == "set") && entry == Entry::Prefab) continue;
+        if (key == "path" && entry == Entry::Set) continue;
+        if (key == "set" || key == "path") error(cx, it->first, key, "only a prefab entry takes " + key);
+        else error(cx, it->first, key, "unknown object field");
+        ok = false;
     }
     if (n["name"]) {
         if (!n["name"].IsScalar()) error(cx, n["name"], "name", "expected text");
@@ -293,8 +310,10 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
         error(cx, n["prefab"], "prefab", "prefabs nested too deep");
         return nullptr;
     }
+    // Compared in a normal spelling: "prefabs/./A.yaml" is "prefabs/A.yaml".
+    const std::string normal = std::filesystem::path(rel).lexically_normal().generic_string();
     for (const auto& f : cx.fileStack)
-        if (f == rel) {
+        if (f == normal) {
             error(cx, n["prefab"], "prefab", "\"" + rel + "\" includes itself");
             return nullptr;
         }
@@ -320,36 +339,44 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
         cx.errors.push_back(rel + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + e.msg);
         return nullptr;
     }
-    YAML::Node root = doc["object"] ? doc["object"] : doc;
+    // Looked up only in a map: indexing any other node would turn it into one.
+    const YAML::Node& file = doc;
+    YAML::Node root = file.IsMap() && file["object"] ? file["object"] : file;
     if (!root.IsMap()) {
         cx.errors.push_back(rel + ":1: object: a prefab file holds one object");
         return nullptr;
     }
-    cx.fileStack.push_back(rel);
+    cx.fileStack.push_back(normal);
     auto obj = readObject(cx, root, parent, nullptr, depth + 1, true);
     cx.fileStack.pop_back();
     if (!obj) return nullptr;
     // The including entry's own keys override the prefab's root.
-    readObjectKeys(cx, *obj, n);
-    if (n["components"]) readComponents(cx, *obj, n["components"], scopeRoot);
+    readObjectKeys(cx, *obj, n, Entry::Prefab);
+    if (n["components"]) readComponents(cx, *obj, n["components"], scopeRoot, true);
     if (n["set"]) {
         if (!n["set"].IsSequence()) {
             error(cx, n["set"], "set", "expected a list of overrides");
         } else {
             for (const auto& o : n["set"]) {
+                if (!o.IsMap()) {
+                    error(cx, o, "set", "each override is a map with a path");
+                    continue;
+                }
                 const std::string p = o["path"] && o["path"].IsScalar() ? o["path"].Scalar() : "";
                 Object* target = childByPath(*obj, p);
                 if (!target) {
                     error(cx, o, "set.path", "no object \"" + p + "\" in the prefab");
                     continue;
                 }
-                readObjectKeys(cx, *target, o);
-                if (o["components"]) readComponents(cx, *target, o["components"], obj.get());
+                readObjectKeys(cx, *target, o, Entry::Set);
+                if (o["components"]) readComponents(cx, *target, o["components"], obj.get(), true);
             }
         }
     }
     if (n["children"]) {
-        for (const auto& c : n["children"]) readObject(cx, c, obj.get(), scopeRoot, depth + 1);
+        if (!n["children"].IsSequence()) error(cx, n["children"], "children", "expected a list of objects");
+        else
+            for (const auto& c : n["children"]) readObject(cx, c, obj.get(), scopeRoot, depth + 1);
     }
     return obj;
 }
@@ -372,11 +399,12 @@ std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* par
         return readPrefab(cx, n, parent, scopeRoot, depth);
     }
     auto obj = cx.engine.makeDetached("Object");
+    cx.made->push_back(obj);
     if (parent) obj->transform().setParent(&parent->transform(), false);
     // Inside a prefab, paths are resolved from the prefab's own root first.
     Object* scope = prefabRoot ? obj.get() : scopeRoot;
-    readObjectKeys(cx, *obj, n);
-    if (n["components"]) readComponents(cx, *obj, n["components"], scope);
+    readObjectKeys(cx, *obj, n, Entry::Plain);
+    if (n["components"]) readComponents(cx, *obj, n["components"], scope, false);
     if (n["children"]) {
         if (!n["children"].IsSequence()) error(cx, n["children"], "children", "expected a list of objects");
         else
@@ -464,7 +492,7 @@ bool readSettings(Context& cx, const YAML::Node& s, SceneSettings& out) {
 LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const YAML::Node& doc,
                          const std::string& name) {
     LoadedScene out;
-    Context cx{engine, dir, out.errors, {name}, {}, &out.roots};
+    Context cx{engine, dir, out.errors, {name}, {}, &out.roots, &out.objects};
     if (!doc.IsMap()) {
         out.errors.push_back(name + ":1: scene: expected a map with objects");
         return out;
@@ -480,9 +508,11 @@ LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const
         else
             for (auto it = h.begin(); it != h.end(); ++it) {
                 auto& values = out.hints[it->first.Scalar()];
-                if (it->second.IsScalar()) values.push_back(it->second.Scalar());
-                else if (it->second.IsSequence())
-                    for (const auto& v : it->second)
+                // A copy: `it->second` belongs to a temporary that a loop must not outlive.
+                const YAML::Node given = it->second;
+                if (given.IsScalar()) values.push_back(given.Scalar());
+                else if (given.IsSequence())
+                    for (const auto& v : given)
                         if (v.IsScalar()) values.push_back(v.Scalar());
             }
     }
@@ -494,7 +524,10 @@ LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const
             if (auto obj = readObject(cx, o, nullptr, nullptr, 0)) out.roots.push_back(obj);
     }
     resolveRefs(cx);
-    if (!out.ok()) out.roots.clear();
+    if (!out.ok()) {
+        out.roots.clear();
+        out.objects.clear();
+    }
     return out;
 }
 

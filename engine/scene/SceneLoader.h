@@ -23,6 +23,9 @@ using SceneHints = std::map<std::string, std::vector<std::string>>;
 
 struct LoadedScene {
     std::vector<std::shared_ptr<Object>> roots;
+    // Every object read, parents before children: a parent points at its children without
+    // owning them, so the trees stay whole only while these are held (until they are placed).
+    std::vector<std::shared_ptr<Object>> objects;
     SceneSettings settings;
     SceneHints hints;
     std::vector<std::string> errors;  // "file:line: field: what is wrong"

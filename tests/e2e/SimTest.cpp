@@ -1,0 +1,378 @@
+// The headless program: stop conditions and exit statuses, frame limits, the preference dump,
+// its command line, and the built program itself run as a child process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/SimSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using simtest::contains;
+using simtest::joined;
+
+// A folder of the test's own in the temporary folder, removed at the end.
+struct TempDir {
+    TempDir() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = fs::temp_directory_path() / ("dogwatch-sim-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path write(const std::string& name, const std::string& text) const {
+        std::ofstream(path / name) << text;
+        return path / name;
+    }
+    fs::path path;
+};
+
+std::string timeline() { return (simtest::fixtureData() / "chase.timeline").string(); }
+
+TEST(SimRun, StopConditionsLimitsAndExitStatuses) {
+    TempDir tmp;
+    const std::string badTimeline = tmp.write("bad.timeline", "t 0.5 click Go\nt 1 jump\n").string();
+    const std::string noBuild = (tmp.path / "empty").string();
+    fs::create_directories(noBuild);
+
+    struct Case {
+        const char* what;
+        std::function<void(app::SimOptions&)> set;
+        int status;
+        long long frames;    // frames run; -1: not checked
+        std::string scene;   // scene at the end
+        std::string logged;  // a fragment of a log line, or empty
+    };
+    const std::vector<Case> cases = {
+        {"no stop condition: the default number of frames", [](app::SimOptions&) {}, app::kConditionMet,
+         app::kDefaultFrames, "Chase", "relay: keeper ready in Chase"},
+        {"--frames", [](app::SimOptions& o) { o.frames = 45; }, app::kConditionMet, 45, "Chase", ""},
+        {"--max-seconds", [](app::SimOptions& o) { o.maxSeconds = 1.5; }, app::kConditionMet, 90, "Chase", ""},
+        {"--max-seconds at another step",
+         [](app::SimOptions& o) {
+             o.maxSeconds = 1;
+             o.step = 0.05;
+         },
+         app::kConditionMet, 20, "Chase", ""},
+        {"--until-active, reached",
+         [](app::SimOptions& o) {
+             o.inputFile = timeline();
+             o.untilActive = "Finish";
+         },
+         app::kConditionMet, 270, "Chase", "relay: runner arrived at (10.00, 0.00, 10.00)"},
+        {"--until-scene, reached",
+         [](app::SimOptions& o) {
+             o.inputFile = timeline();
+             o.untilScene = "End";
+         },
+         app::kConditionMet, 330, "End", "relay: runner leaves for End"},
+        {"--until-log, reached",
+         [](app::SimOptions& o) {
+             o.inputFile = timeline();
+             o.untilLog = "lives on into End";
+         },
+         app::kConditionMet, 331, "End", "relay: end ready in End"},
+        {"--until-active of an object active from the start", [](app::SimOptions& o) { o.untilActive = "Patrol"; },
+         app::kConditionMet, 1, "Chase", ""},
+        {"--until-scene of the scene started with", [](app::SimOptions& o) { o.untilScene = "Chase"; },
+         app::kConditionMet, 1, "Chase", ""},
+        {"--autoplay presses the button the scene's hints name",
+         [](app::SimOptions& o) {
+             o.autoplay = true;
+             o.untilActive = "Finish";
+             o.maxSeconds = 10;
+         },
+         app::kConditionMet, -1, "Chase", "relay: runner starts"},
+        {"no click: the frames run out first",
+         [](app::SimOptions& o) {
+             o.untilActive = "Finish";
+             o.frames = 120;
+         },
+         app::kTimeRanOut, 120, "Chase", ""},
+        {"no click: the game time runs out first",
+         [](app::SimOptions& o) {
+             o.untilScene = "End";
+             o.maxSeconds = 2;
+         },
+         app::kTimeRanOut, 120, "Chase", ""},
+        {"a condition and no limit: the default for conditions", [](app::SimOptions& o) { o.untilLog = "never said"; },
+         app::kTimeRanOut, app::kDefaultConditionFrames, "Chase", ""},
+        {"the empty scene name: the build's first",
+         [](app::SimOptions& o) {
+             o.scene = "";
+             o.frames = 1;
+         },
+         app::kConditionMet, 1, "Chase", ""},
+        {"an unknown scene", [](app::SimOptions& o) { o.scene = "Nope"; }, app::kBadArguments, 0, "",
+         "scene \"Nope\" is not in the build list"},
+        {"a scene with problems", [](app::SimOptions& o) { o.scene = "Broken"; }, app::kBadArguments, 0, "",
+         "Broken.yaml:4: type: unknown component or script \"NoSuchThing\""},
+        {"a timeline with mistakes", [&](app::SimOptions& o) { o.inputFile = badTimeline; }, app::kBadArguments, 0, "",
+         "bad.timeline:2: unknown action \"jump\""},
+        {"a timeline that cannot be read", [&](app::SimOptions& o) { o.inputFile = noBuild + "/none.timeline"; },
+         app::kBadArguments, 0, "", "input: cannot read the timeline"},
+        {"a data folder without a build list", [&](app::SimOptions& o) { o.app.dataDir = noBuild; }, app::kBadArguments,
+         0, "", "cannot read the build list"},
+        {"a step of 0", [](app::SimOptions& o) { o.step = 0; }, app::kBadArguments, 0, "", "the step must be above 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::SimOptions o = simtest::options();
+        c.set(o);
+        const simtest::Run r = simtest::run(o);
+        EXPECT_EQ(r.result.status, c.status) << joined(r.log);
+        if (c.frames >= 0) {
+            EXPECT_EQ(r.result.framesRun, c.frames);
+        }
+        EXPECT_EQ(r.scene, c.scene);
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(contains(r.log, c.logged)) << joined(r.log);
+        }
+        EXPECT_TRUE(r.result.prefsDump.empty());
+    }
+}
+
+TEST(SimRun, MaxSecondsEndsEvenWhenGameTimeStandsStill) {
+    app::SimOptions o = simtest::options();
+    o.maxSeconds = 1;
+    const simtest::Run r = simtest::run(o, [](dw::Engine& e) { e.time.timeScale = 0; });
+    EXPECT_EQ(r.result.status, app::kConditionMet);
+    EXPECT_EQ(r.result.framesRun, 60 * app::kMaxSecondsFrameFactor + app::kDefaultFrames);
+    EXPECT_DOUBLE_EQ(r.gameTime, 0.0);
+    EXPECT_TRUE(contains(r.log, "dogwatch-sim: game time stood at 0.000 s after 1200 frames; stopped"))
+        << joined(r.log);
+}
+
+TEST(SimRun, DumpPrefsGivesEveryStoredValueAtTheEnd) {
+    app::SimOptions o = simtest::options();
+    o.inputFile = timeline();
+    o.untilScene = "End";
+    o.dumpPrefs = true;
+    const simtest::Run r =
+        simtest::run(o, [](dw::Engine& e) { e.findService<dw::Prefs>()->setString("player", "Rex"); });
+    ASSERT_EQ(r.result.status, app::kConditionMet);
+    EXPECT_EQ(r.result.prefsDump, (std::vector<std::string>{"\"arrivals\" = 1", "\"player\" = \"Rex\""}));
+}
+
+TEST(SimRun, AListenerOfTheLogKeepsHearingItDuringARun) {
+    app::SimOptions o = simtest::options();
+    o.inputFile = timeline();
+    o.untilLog = "relay: runner arrived";
+    std::vector<std::string> heard;
+    const simtest::Run r = simtest::run(
+        o, [&](dw::Engine& e) { e.log.onLine = [&](const std::string& line) { heard.push_back(line); }; },
+        [&](dw::Engine& e) { EXPECT_TRUE(static_cast<bool>(e.log.onLine)); });
+    EXPECT_EQ(r.result.status, app::kConditionMet);
+    EXPECT_TRUE(contains(heard, "relay: runner arrived"));
+}
+
+TEST(SimRun, TheSameRunTwicePrintsTheSameLog) {
+    app::SimOptions o = simtest::options();
+    o.inputFile = timeline();
+    o.autoplay = true;
+    o.frames = 400;
+    const simtest::Run first = simtest::run(o);
+    const simtest::Run second = simtest::run(o);
+    EXPECT_GE(first.log.size(), 5u) << joined(first.log);
+    EXPECT_EQ(first.log, second.log);
+    EXPECT_EQ(first.hash, second.hash);
+}
+
+// ---------------------------------------------------------------- the command line
+
+TEST(SimArgs, FlagsAndMistakes) {
+    TempDir tmp;
+    const std::string input = tmp.write("in.timeline", "t 1 click Go\n").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<int> stop;  // exit status when the program stops at once
+        std::function<void(const app::SimOptions&)> check;
+    };
+    const std::vector<Case> cases = {
+        {{},
+         std::nullopt,
+         [](const app::SimOptions& o) {
+             EXPECT_EQ(o.scene, "");
+             EXPECT_FALSE(o.frames);
+             EXPECT_FALSE(o.maxSeconds);
+             EXPECT_FALSE(o.untilLog || o.untilActive || o.untilScene || o.inputFile);
+             EXPECT_FALSE(o.autoplay || o.dumpPrefs);
+             EXPECT_DOUBLE_EQ(o.step, 1.0 / 60.0);
+             EXPECT_EQ(o.app.platform, dw::Device::Platform::Other);
+         }},
+        {{"--scene",        "Level1",
+          "--frames",       "30",
+          "--max-seconds",  "2.5",
+          "--until-log",    "two words",
+          "--until-active", "Level Complete",
+          "--until-scene",  "MainMenu",
+          "--input",        input,
+          "--autoplay",     "--prefs",
+          "p.sqlite",       "--dump-prefs",
+          "--platform",     "android",
+          "--step",         "0.02",
+          "--data",         "somewhere"},
+         std::nullopt,
+         [&](const app::SimOptions& o) {
+             EXPECT_EQ(o.scene, "Level1");
+             EXPECT_EQ(o.frames, 30);
+             EXPECT_EQ(o.maxSeconds, 2.5);
+             EXPECT_EQ(o.untilLog, "two words");
+             EXPECT_EQ(o.untilActive, "Level Complete");
+             EXPECT_EQ(o.untilScene, "MainMenu");
+             EXPECT_EQ(o.inputFile, input);
+             EXPECT_TRUE(o.autoplay);
+             EXPECT_EQ(o.app.prefsPath, "p.sqlite");
+             EXPECT_TRUE(o.dumpPrefs);
+             EXPECT_EQ(o.app.platform, dw::Device::Platform::Android);
+             EXPECT_DOUBLE_EQ(o.step, 0.02);
+             EXPECT_EQ(o.app.dataDir, "somewhere");
+         }},
+        {{"--platform", "iphone"},
+         std::nullopt,
+         [](const app::SimOptions& o) { EXPECT_EQ(o.app.platform, dw::Device::Platform::IPhone); }},
+        {{"--frames", "0"}, app::kBadArguments, nullptr},
+        {{"--frames", "many"}, app::kBadArguments, nullptr},
+        {{"--max-seconds", "-1"}, app::kBadArguments, nullptr},
+        {{"--platform", "windows"}, app::kBadArguments, nullptr},
+        {{"--step", "2"}, app::kBadArguments, nullptr},
+        {{"--step", "0"}, app::kBadArguments, nullptr},
+        {{"--input", (tmp.path / "missing.timeline").string()}, app::kBadArguments, nullptr},
+        {{"--bogus"}, app::kBadArguments, nullptr},
+        {{"--scene"}, app::kBadArguments, nullptr},
+        {{"stray"}, app::kBadArguments, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        std::vector<std::string> words = {"dogwatch-sim"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        app::SimOptions o;
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        const std::optional<int> stop = app::parseSimArgs(static_cast<int>(argv.size()), argv.data(), o);
+        ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stop, c.stop) << err;
+        if (c.stop && *c.stop != 0) {
+            EXPECT_FALSE(err.empty());
+        }
+        if (c.check) c.check(o);
+    }
+}
+
+// ---------------------------------------------------------------- the built program
+
+struct Child {
+    int status = -1;
+    std::string out;
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return q + "'";
+}
+
+Child runProgram(const std::vector<std::string>& args) {
+    std::string cmd = quoted((fs::path(DOGWATCH_BUILD_DIR) / "dogwatch-sim").string());
+    for (const auto& a : args) cmd += " " + quoted(a);
+    cmd += " 2>/dev/null </dev/null";
+    Child c;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return c;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) c.out.append(buf, n);
+    const int raw = ::pclose(p);
+    c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return c;
+}
+
+TEST(SimProgram, ExitStatusesAndWhatItPrints) {
+    const fs::path program = fs::path(DOGWATCH_BUILD_DIR) / "dogwatch-sim";
+    if (!fs::exists(program)) GTEST_SKIP() << "build the dogwatch-sim target first";
+    TempDir tmp;
+    const std::string prefs = (tmp.path / "prefs.sqlite").string();
+    {
+        dw::Log quiet;
+        quiet.setEcho(false);
+        dw::Prefs store(prefs, quiet);
+        store.setInt("best", 7);
+        store.setString("player", "Rex");
+    }
+    const std::vector<std::string> base = {"--data", simtest::fixtureData().string(), "--prefs", prefs};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = base;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const std::string lap = "PathFollower on \"Patrol\": no script of this object has the handler \"Lap\"";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> printed;  // fragments of standard output
+        std::function<void(const std::string&)> check = nullptr;
+    };
+    auto count = [](const std::string& out, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+        return n;
+    };
+    const std::vector<Case> cases = {
+        // Laps of 8 units at 4 units a second, each with a frame's rest at its end: two in 5 s.
+        {"frames",
+         with({"--scene", "Plain", "--frames", "300"}),
+         0,
+         {"] " + lap},
+         [&](const std::string& out) { EXPECT_EQ(count(out, lap), 2u); }},
+        {"until a log line",
+         with({"--scene", "Plain", "--until-log", "handler \"Lap\""}),
+         0,
+         {lap},
+         [&](const std::string& out) {
+             // It stops in the frame of the line: that line is the only and last one printed.
+             EXPECT_EQ(count(out, "\n"), 1u);
+             EXPECT_EQ(count(out, lap), 1u);
+         }},
+        {"time ran out", with({"--scene", "Plain", "--until-active", "Nobody", "--frames", "30"}), 3, {}},
+        {"a timeline",
+         with({"--scene", "Plain", "--input", timeline(), "--frames", "40"}),
+         0,
+         {"ui: no active button \"Go\"; click ignored"}},
+        {"dump prefs",
+         with({"--scene", "Plain", "--frames", "1", "--dump-prefs"}),
+         0,
+         {"\"best\" = 7\n\"player\" = \"Rex\"\n"}},
+        {"an unknown scene", with({"--scene", "Nope"}), 2, {"scene \"Nope\" is not in the build list"}},
+        {"a script only the tests have", with({"--scene", "Chase"}), 2, {"unknown component or script \"Relay\""}},
+        {"a bad flag", with({"--frames", "0"}), 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Child first = runProgram(c.args);
+        EXPECT_EQ(first.status, c.status) << first.out;
+        for (const auto& f : c.printed) EXPECT_NE(first.out.find(f), std::string::npos) << f << "\nin:\n" << first.out;
+        if (c.check) c.check(first.out);
+        // The same run prints the same, to the byte.
+        EXPECT_EQ(runProgram(c.args).out, first.out);
+    }
+}
+
+}  // namespace
