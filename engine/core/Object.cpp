@@ -169,7 +169,10 @@ void Object::updateActiveInHierarchy(bool parentActive) {
     }
     activeInHierarchy_ = now;
     // Components of this object first, then the children in order.
-    for (size_t i = 0; i < components_.size(); ++i) {
+    // Components added by these hooks got theirs from attach(): the loop stops at the count
+    // it started with.
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count; ++i) {
         Component& c = *components_[i];
         if (c.destroyed_) continue;
         if (now) {

@@ -11,6 +11,7 @@
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/physics/Collider.h"
 #include "game/GameScript.h"
+#include "game/dog/AudioScript.h"
 
 namespace game {
 
@@ -43,8 +44,8 @@ public:
     std::vector<std::string> AnimationClipsIdle;
     std::vector<std::string> AnimationClipsWalk;
     int animIndex = 2;
-    // The sound board of "HudCamera" (stored only): the script registered as "AudioScript".
-    dw::Ref<dw::Component> mAudioScript;
+    // The sound board of "HudCamera" (stored only).
+    dw::Ref<AudioScript> mAudioScript;
     bool isWallAppear = false;          // set in the scene; not used
 
     void onFirstFrame() override;

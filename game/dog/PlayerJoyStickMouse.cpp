@@ -25,15 +25,15 @@ dw::Ref<dw::Transform> transformOf(const dw::ObjectRef& o) {
     return dw::detail::transformRef(shared, &shared->engine());
 }
 
-dw::Ref<dw::Component> findSoundBoard(const dw::Script& who) {
+dw::Ref<AudioScript> findSoundBoard(const dw::Script& who) {
     dw::ObjectRef hud = who.find(Objects::HudCamera);
     if (!hud) {
         who.log(who.typeName() + ": no \"" + Objects::HudCamera + "\"; no sound board");
         return {};
     }
-    for (const auto& c : hud->components())
-        if (c && !c->destroyed() && c->typeName() == "AudioScript")
-            return dw::Ref<dw::Component>(c, &who.engine(), "\"HudCamera\" sound board");
+    if (AudioScript* board = hud->find<AudioScript>())
+        return dw::Ref<AudioScript>(std::static_pointer_cast<AudioScript>(hud->shareComponent(board)), &who.engine(),
+                                    "\"HudCamera\" sound board");
     who.log(who.typeName() + ": \"" + Objects::HudCamera + "\" has no sound board");
     return {};
 }

@@ -10,6 +10,7 @@
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/physics/Collider.h"
 #include "game/GameScript.h"
+#include "game/dog/AudioScript.h"
 
 namespace game {
 
@@ -23,7 +24,7 @@ bool inLeftQuarter(float x, int screenWidth);
 // The transform of an object as a handle (empty for an empty handle).
 dw::Ref<dw::Transform> transformOf(const dw::ObjectRef& o);
 // The sound board script on "HudCamera"; empty, with one line logged, when there is none.
-dw::Ref<dw::Component> findSoundBoard(const dw::Script& who);
+dw::Ref<AudioScript> findSoundBoard(const dw::Script& who);
 // Plays clips[index] on the dog; an index outside the list is logged and plays nothing.
 void playClip(const dw::Script& who, const dw::Ref<dw::AnimationPlayer>& anim,
               const std::vector<std::string>& clips, int index, const char* listName);
@@ -56,8 +57,8 @@ public:
     dw::Vec3 TouchPosition{0, 0, 0};
     dw::Ref<dw::CharacterController> controller;
     int fingerId = 0;
-    // The sound board of "HudCamera" (stored only): the script registered as "AudioScript".
-    dw::Ref<dw::Component> mAudioScript;
+    // The sound board of "HudCamera" (stored only).
+    dw::Ref<AudioScript> mAudioScript;
 
     void onFirstFrame() override;
     void everyFrame() override;

@@ -1,5 +1,7 @@
 // Names the script types of this folder in the registry.
 #include "engine/core/Registry.h"
+#include "game/dog/AudioScript.h"
+#include "game/dog/BoostUp.h"
 #include "game/dog/JoyStickFix.h"
 #include "game/dog/PlayerJoyStick.h"
 #include "game/dog/PlayerJoyStickMouse.h"
@@ -10,6 +12,8 @@ void registerDogScripts(dw::Registry& r) {
     r.add<PlayerJoyStickMouse>("PlayerJoyStickMouse");
     r.add<PlayerJoyStick>("PlayerJoyStick");
     r.add<JoyStickFix>("JoyStickFix");
+    r.add<BoostUp>("BoostUp");
+    r.add<AudioScript>("AudioScript");
     (void)r;
 }
 

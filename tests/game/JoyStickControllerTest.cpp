@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/GuiTexture.h"
+#include "game/dog/AudioScript.h"
 #include "game/dog/JoyStickFix.h"
 #include "game/dog/PlayerJoyStick.h"
 #include "game/dog/PlayerJoyStickMouse.h"
@@ -27,12 +28,6 @@ using Platform = dw::Device::Platform;
 namespace Objects = game::Objects;
 
 constexpr float kEps = 1e-4f;
-
-// Stands in for the sound board: any script registered as "AudioScript" on "HudCamera".
-class SoundBoardStandIn : public dw::Component {
-public:
-    static constexpr const char* kType = "AudioScript";
-};
 
 // The dog, the stick object "JoyStick" (a GUI texture knob 120 px square around its
 // position) and one controller of type C on it.
@@ -371,10 +366,8 @@ TEST(PlayerJoyStickMouse, WithoutTheDogTheKnobStillMovesAndOneLineIsLogged) {
 TEST(PlayerJoyStickMouse, KeepsTheSoundBoardOfHudCamera) {
     {
         MouseWorld s;
-        // Registered in this world only, in place of the real sound board.
-        s.w.e.registry.add<SoundBoardStandIn>("AudioScript");
         auto hud = s.w.make(Objects::HudCamera);
-        auto& board = hud->add<SoundBoardStandIn>();
+        auto& board = s.w.add<game::AudioScript>(hud);
         s.w.frames(1);
         EXPECT_EQ(s.controller->mAudioScript.get(), &board);
     }
