@@ -4,6 +4,8 @@ namespace dw {
 
 void Light::bind(Binding<Light>& b) {
     b.field("type", &Light::type);
+    // In a scene file "type" names the component, so the light's own type is written "kind".
+    b.field("kind", &Light::type);
     b.field("colour", &Light::colour);
     b.field("color", &Light::colour);
     b.field("intensity", &Light::intensity);

@@ -1,0 +1,440 @@
+#include "app/common/FrameBuilder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/ads/AdMediation.h"
+#include "engine/scene/MeshRenderer.h"
+#include "engine/scene/RenderSettings.h"
+#include "engine/ui/Ui.h"
+
+namespace app {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool parsePrimitive(std::string_view name, dw::Primitive& out) {
+    const std::string n = lower(name);
+    if (n == "box" || n == "cube") out = dw::Primitive::Box;
+    else if (n == "sphere") out = dw::Primitive::Sphere;
+    else if (n == "capsule") out = dw::Primitive::Capsule;
+    else if (n == "cylinder") out = dw::Primitive::Cylinder;
+    else if (n == "plane" || n == "quad") out = dw::Primitive::Plane;
+    else return false;
+    return true;
+}
+
+dw::Primitive primitiveOf(dw::PartShape shape) {
+    switch (shape) {
+        case dw::PartShape::Box: return dw::Primitive::Box;
+        case dw::PartShape::Sphere: return dw::Primitive::Sphere;
+        case dw::PartShape::Capsule: return dw::Primitive::Capsule;
+        case dw::PartShape::Cylinder: return dw::Primitive::Cylinder;
+    }
+    return dw::Primitive::Box;
+}
+
+// Half extents of the renderer's unit primitives (RenderFrame.h).
+glm::vec3 unitHalfExtents(dw::Primitive p) {
+    switch (p) {
+        case dw::Primitive::Capsule:
+        case dw::Primitive::Cylinder: return {0.5f, 1.0f, 0.5f};
+        case dw::Primitive::Plane: return {0.5f, 0.0f, 0.5f};
+        default: return {0.5f, 0.5f, 0.5f};
+    }
+}
+
+// How much ground a mesh covers and how tall it stands, from its model matrix.
+struct Footprint {
+    float major = 0;   // the longer horizontal half extent, roughly
+    float minor = 0;   // the shorter one
+    float height = 0;  // the whole vertical extent
+    float bottom = 0;  // the lowest point
+    float area() const { return major * minor; }
+};
+
+Footprint footprintOf(const glm::mat4& m, dw::Primitive p) {
+    const glm::vec3 half = unitHalfExtents(p);
+    float xs = 0, zs = 0, ys = 0;
+    for (int c = 0; c < 3; ++c) {
+        xs += std::fabs(m[c][0]) * half[c];
+        ys += std::fabs(m[c][1]) * half[c];
+        zs += std::fabs(m[c][2]) * half[c];
+    }
+    return {std::max(xs, zs), std::min(xs, zs), 2.0f * ys, m[3][1] - ys};
+}
+
+// Meshes cast contact shadows when they start at most this high and are at most twice this wide.
+constexpr float kShadowGround = 0.5f;
+constexpr float kShadowMaxHalfWidth = 3.0f;
+
+glm::vec3 rgb(const dw::Vec4& c) { return glm::vec3(c); }
+
+// Sprite and texture names choose a shape (there are no bitmaps).
+dw::RectShape shapeFor(std::string_view name, bool isButton) {
+    const std::string n = lower(name);
+    for (const char* word : {"circle", "disc", "knob", "stick"})
+        if (n.find(word) != std::string::npos) return dw::RectShape::Circle;
+    for (const char* word : {"panel", "button", "rounded"})
+        if (n.find(word) != std::string::npos) return dw::RectShape::Rounded;
+    return isButton ? dw::RectShape::Rounded : dw::RectShape::Rect;
+}
+
+// The button that decides the look of an element: on its own object.
+const dw::Button* buttonOn(dw::Object& o) {
+    const dw::Button* b = o.find<dw::Button>();
+    return b && b->isActiveAndEnabled() ? b : nullptr;
+}
+
+// The nearest button on the element's object or an ancestor (labels fade with it).
+const dw::Button* buttonAbove(dw::Object& o) {
+    for (dw::Object* p = &o; p; p = p->parent())
+        if (const dw::Button* b = buttonOn(*p)) return b;
+    return nullptr;
+}
+
+// Pressed: darker. Not interactable: greyed and faded.
+void applyButtonLook(dw::ScreenRect& r, const dw::Button* b) {
+    if (!b) return;
+    if (!b->isInteractable()) {
+        const float grey = 0.2126f * r.colour.r + 0.7152f * r.colour.g + 0.0722f * r.colour.b;
+        r.colour = glm::vec4(glm::mix(glm::vec3(r.colour), glm::vec3(grey), 0.7f), r.colour.a);
+        r.alpha *= 0.5f;
+    } else if (b->isPressed()) {
+        r.colour = glm::vec4(glm::vec3(r.colour) * 0.65f, r.colour.a);
+    }
+}
+
+dw::FillMethod fillOf(dw::Image::Fill f) {
+    switch (f) {
+        case dw::Image::Fill::Horizontal: return dw::FillMethod::Horizontal;
+        case dw::Image::Fill::Vertical: return dw::FillMethod::Vertical;
+        case dw::Image::Fill::Radial: return dw::FillMethod::Radial;
+        case dw::Image::Fill::None: break;
+    }
+    return dw::FillMethod::None;
+}
+
+dw::ScreenRect rectAt(const dw::Rect& r) {
+    dw::ScreenRect s;
+    s.position = {r.x, r.y};
+    s.size = {r.w, r.h};
+    return s;
+}
+
+bool onHiddenCanvas(const dw::ScreenElement& e) {
+    const dw::Canvas* c = e.canvas();
+    return c && !c->enabled();
+}
+
+}  // namespace
+
+void FrameBuilder::reportOnce(const std::string& key, const std::string& line) {
+    if (reported_.insert(key).second) engine_.log.write(line);
+}
+
+void FrameBuilder::build(dw::RenderFrame& frame, int W, int H) {
+    frame.clear();
+    addWorld(frame);
+    addScreen(frame, W, H);
+    addAds(frame, W, H);
+}
+
+// ---------------------------------------------------------------- the world
+
+void FrameBuilder::addWorld(dw::RenderFrame& frame) {
+    dw::Camera* cam = dw::activeCamera(engine_);
+    if (!cam) {
+        frame.showWorld = false;
+        return;
+    }
+    frame.showWorld = true;
+    const dw::Transform& ct = cam->transform();
+    frame.camera.position = ct.position();
+    frame.camera.rotation = ct.rotation();
+    frame.camera.fovYDegrees = std::clamp(cam->fieldOfView, 1.0f, 179.0f);
+    frame.camera.nearPlane = std::max(cam->nearClip, 1e-3f);
+    frame.camera.farPlane = std::max(cam->farClip, frame.camera.nearPlane * 1.01f);
+
+    const dw::RenderSettings& rs = engine_.service<dw::RenderSettings>();
+    if (cam->useSky) {
+        frame.sky.kind = dw::SkyKind::Gradient;
+        frame.sky.top = rgb(rs.sky().top);
+        frame.sky.horizon = rgb(rs.sky().horizon);
+        frame.sky.bottom = rgb(rs.sky().bottom);
+    } else {
+        frame.sky.kind = dw::SkyKind::Solid;
+        frame.sky.colour = rgb(cam->clearColour);
+    }
+    frame.ambient = rgb(rs.ambient());
+
+    engine_.forEachActive<dw::Light>([&](dw::Light& l) {
+        const dw::Transform& t = l.transform();
+        const glm::vec3 colour = rgb(l.colour);
+        switch (l.kind()) {
+            case dw::Light::Kind::Directional:
+                frame.directionalLights.push_back({t.forward(), colour, l.intensity});
+                break;
+            case dw::Light::Kind::Point:
+                frame.pointLights.push_back({t.position(), colour, l.intensity, l.range});
+                break;
+            case dw::Light::Kind::Spot:
+                frame.spotLights.push_back({t.position(), t.forward(), l.spotAngle, colour, l.intensity, l.range});
+                break;
+        }
+    });
+
+    engine_.forEachActive<dw::MeshRenderer>([&](dw::MeshRenderer& m) {
+        dw::RenderMesh mesh;
+        if (!parsePrimitive(m.mesh, mesh.primitive)) {
+            reportOnce("mesh:" + m.object().path(), "MeshRenderer on \"" + m.object().path() + "\": no mesh \"" +
+                                                        m.mesh + "\" (box, sphere, capsule, cylinder, plane); drawn as a box");
+            mesh.primitive = dw::Primitive::Box;
+        }
+        glm::vec3 scale = m.size;
+        // The unit capsule and cylinder are 2 tall; `size` is the whole height.
+        if (mesh.primitive == dw::Primitive::Capsule || mesh.primitive == dw::Primitive::Cylinder) scale.y *= 0.5f;
+        mesh.model = m.transform().localToWorld() * glm::translate(glm::mat4(1.0f), m.offset) *
+                     glm::scale(glm::mat4(1.0f), scale);
+        mesh.colour = m.colour;
+        mesh.emissive = m.emissive;
+        if (m.castShadow && mesh.primitive != dw::Primitive::Plane) {
+            // Props that stand on the ground: flat things (a disc under a road would only
+            // darken it), parts up in the air and whole buildings (which cover their own
+            // footprint) get none.
+            const Footprint f = footprintOf(mesh.model, mesh.primitive);
+            mesh.castsShadow = f.height >= 0.5f * f.minor && f.height > 0.05f && f.bottom <= kShadowGround &&
+                               f.major <= kShadowMaxHalfWidth;
+        }
+        frame.meshes.push_back(mesh);
+    });
+
+    engine_.forEachActive<dw::AnimationPlayer>([&](dw::AnimationPlayer& a) {
+        parts_.clear();
+        a.posedParts(parts_);
+        size_t widest = frame.meshes.size();
+        float widestArea = -1;
+        for (const dw::PosedPart& p : parts_) {
+            dw::RenderMesh mesh;
+            mesh.primitive = primitiveOf(p.shape);
+            mesh.model = p.model;
+            mesh.colour = p.colour;
+            const float area = footprintOf(p.model, mesh.primitive).area();
+            if (area > widestArea) {
+                widestArea = area;
+                widest = frame.meshes.size();
+            }
+            frame.meshes.push_back(mesh);
+        }
+        if (widest < frame.meshes.size()) frame.meshes[widest].castsShadow = true;
+    });
+
+    engine_.forEachActive<dw::SpriteRenderer>([&](dw::SpriteRenderer& s) {
+        dw::RenderMesh mesh;
+        mesh.primitive = dw::Primitive::Box;
+        mesh.model = s.transform().localToWorld() * glm::scale(glm::mat4(1.0f), glm::vec3(s.size.x, s.size.y, 0.02f));
+        mesh.colour = s.colour;
+        frame.meshes.push_back(mesh);
+    });
+}
+
+// ---------------------------------------------------------------- the screen
+
+void FrameBuilder::addScreen(dw::RenderFrame& frame, int W, int H) {
+    const float scale = dw::Canvas::scaleFor(W, H);
+    auto& ui = engine_.service<dw::UiSystem>();
+    ui.forEachInDrawOrder([&](dw::ScreenElement& e) {
+        if (onHiddenCanvas(e)) return;
+        dw::Object& o = e.object();
+
+        if (auto* js = dynamic_cast<dw::VirtualJoystick*>(&e)) {
+            const glm::vec2 c = js->centre(W, H);
+            const float r = js->radiusPixels(W, H);
+            if (r <= 0) return;
+            dw::ScreenRect base;
+            base.position = c - glm::vec2(r);
+            base.size = glm::vec2(2 * r);
+            base.shape = dw::RectShape::Circle;
+            base.colour = {0.05f, 0.07f, 0.10f, 0.35f};
+            base.outlineWidth = std::max(2.0f, 3.0f * scale);
+            base.outlineColour = {1, 1, 1, 0.55f};
+            frame.add(base);
+            const float kr = r * 0.45f;
+            dw::ScreenRect knob;
+            knob.position = c + js->knobOffset(W, H) - glm::vec2(kr);
+            knob.size = glm::vec2(2 * kr);
+            knob.shape = dw::RectShape::Circle;
+            knob.colour = js->isHeld() ? glm::vec4(0.85f, 0.90f, 1.0f, 0.9f) : glm::vec4(0.95f, 0.95f, 0.95f, 0.75f);
+            knob.outlineWidth = std::max(1.0f, 2.0f * scale);
+            knob.outlineColour = {0.1f, 0.1f, 0.1f, 0.5f};
+            frame.add(knob);
+            return;
+        }
+
+        if (auto* img = dynamic_cast<dw::Image*>(&e)) {
+            const dw::Rect r = img->screenRect(W, H);
+            if (r.w <= 0 || r.h <= 0) return;
+            const dw::Button* b = buttonOn(o);
+            dw::ScreenRect s = rectAt(r);
+            s.colour = img->colour;
+            s.alpha = img->alpha();
+            s.shape = shapeFor(img->sprite, b != nullptr);
+            s.cornerRadius = 10.0f * scale;
+            s.fill = fillOf(img->fill());
+            s.fillAmount = img->fillAmount();
+            s.fillReversed = img->fillReversed;
+            applyButtonLook(s, b);
+            frame.add(s);
+            return;
+        }
+
+        if (auto* gt = dynamic_cast<dw::GuiTexture*>(&e)) {
+            const dw::Rect r = gt->screenRect(W, H);
+            if (r.w <= 0 || r.h <= 0) return;
+            const dw::Button* b = buttonOn(o);
+            dw::ScreenRect s = rectAt(r);
+            s.colour = gt->colour;
+            s.shape = shapeFor(gt->texture, b != nullptr);
+            s.cornerRadius = 10.0f * scale;
+            applyButtonLook(s, b);
+            frame.add(s);
+            return;
+        }
+
+        if (auto* t = dynamic_cast<dw::Text*>(&e)) {
+            if (t->text.empty()) return;
+            const dw::Rect r = t->screenRect(W, H);
+            dw::ScreenText s;
+            s.text = t->text;
+            s.position = {r.x, r.y};
+            s.size = {r.w, r.h};
+            s.pixelSize = t->pixelSize(W, H);
+            s.colour = t->colour;
+            switch (t->align()) {
+                case dw::Text::Align::Left: s.align = dw::TextAlign::Left; break;
+                case dw::Text::Align::Centre: s.align = dw::TextAlign::Centre; break;
+                case dw::Text::Align::Right: s.align = dw::TextAlign::Right; break;
+            }
+            s.vAlign = dw::TextVAlign::Middle;
+            s.wrap = t->wrap;
+            if (const dw::Button* b = buttonAbove(o); b && !b->isInteractable()) s.alpha = 0.5f;
+            frame.add(s);
+            return;
+        }
+
+        if (auto* b = dynamic_cast<dw::Button*>(&e)) {
+            // A button with nothing to show of its own gets a plain face.
+            if (o.find<dw::Image>() || o.find<dw::GuiTexture>()) return;
+            const dw::Rect r = b->screenRect(W, H);
+            if (r.w <= 0 || r.h <= 0) return;
+            dw::ScreenRect s = rectAt(r);
+            s.colour = {0.20f, 0.36f, 0.62f, 0.95f};
+            s.shape = dw::RectShape::Rounded;
+            s.cornerRadius = 10.0f * scale;
+            s.outlineWidth = std::max(1.0f, 2.0f * scale);
+            s.outlineColour = {1, 1, 1, 0.6f};
+            applyButtonLook(s, b);
+            frame.add(s);
+        }
+    });
+}
+
+// ---------------------------------------------------------------- the ad network
+
+dw::Rect FrameBuilder::overlayCloseRect(int W, int H) {
+    const float s = dw::Canvas::scaleFor(W, H);
+    const float side = 56.0f * s, margin = 16.0f * s;
+    return dw::Rect{float(W) - margin - side, float(H) - margin - side, side, side};
+}
+
+dw::Rect FrameBuilder::bannerRect(int position, int W, int H) {
+    const float h = 50.0f * dw::Canvas::scaleFor(W, H);
+    return dw::Rect{0, position == dw::kBannerTop ? float(H) - h : 0.0f, float(W), h};
+}
+
+void FrameBuilder::addAds(dw::RenderFrame& frame, int W, int H) {
+    dw::AdMediation* ads = engine_.findService<dw::AdMediation>();
+    if (!ads) return;
+    const float scale = dw::Canvas::scaleFor(W, H);
+
+    if (std::optional<int> pos = ads->bannerPosition()) {
+        const dw::Rect r = bannerRect(*pos, W, H);
+        dw::ScreenRect strip = rectAt(r);
+        strip.colour = {0.96f, 0.96f, 0.92f, 1};
+        strip.outlineWidth = std::max(1.0f, scale);
+        strip.outlineColour = {0.55f, 0.55f, 0.55f, 1};
+        frame.add(strip);
+        dw::ScreenText label;
+        label.text = "Advertisement - banner";
+        label.position = {r.x, r.y};
+        label.size = {r.w, r.h};
+        label.pixelSize = 20.0f * scale;
+        label.colour = {0.25f, 0.25f, 0.3f, 1};
+        label.align = dw::TextAlign::Centre;
+        frame.add(label);
+    }
+
+    const dw::AdOverlay overlay = ads->overlay();
+    if (overlay.kind == dw::AdOverlay::None) return;
+    const bool rewarded = overlay.kind == dw::AdOverlay::RewardedVideo;
+
+    dw::ScreenRect cover;
+    cover.size = {float(W), float(H)};
+    cover.colour = rewarded ? glm::vec4(0.10f, 0.24f, 0.16f, 1) : glm::vec4(0.10f, 0.12f, 0.24f, 1);
+    frame.add(cover);
+
+    dw::ScreenRect card;
+    card.size = {std::min(560.0f * scale, float(W) * 0.9f), 220.0f * scale};
+    card.position = {(float(W) - card.size.x) * 0.5f, (float(H) - card.size.y) * 0.5f};
+    card.colour = {1, 1, 1, 0.08f};
+    card.shape = dw::RectShape::Rounded;
+    card.cornerRadius = 18.0f * scale;
+    card.outlineWidth = std::max(1.0f, 2.0f * scale);
+    card.outlineColour = {1, 1, 1, 0.35f};
+    frame.add(card);
+
+    dw::ScreenText title;
+    title.text = rewarded ? "Rewarded video" : "Advertisement";
+    title.position = {card.position.x, card.position.y + card.size.y * 0.5f};
+    title.size = {card.size.x, card.size.y * 0.5f};
+    title.pixelSize = 44.0f * scale;
+    title.colour = {1, 1, 1, 1};
+    title.align = dw::TextAlign::Centre;
+    frame.add(title);
+
+    const int left = static_cast<int>(std::ceil(overlay.secondsLeft - 1e-6));
+    dw::ScreenText countdown;
+    countdown.text = (rewarded ? "Reward in " : "Closes in ") + std::to_string(std::max(left, 0)) + " s";
+    countdown.position = card.position;
+    countdown.size = {card.size.x, card.size.y * 0.5f};
+    countdown.pixelSize = 28.0f * scale;
+    countdown.colour = {0.85f, 0.88f, 0.95f, 1};
+    countdown.align = dw::TextAlign::Centre;
+    frame.add(countdown);
+
+    const dw::Rect c = overlayCloseRect(W, H);
+    dw::ScreenRect close = rectAt(c);
+    close.shape = dw::RectShape::Circle;
+    close.colour = {0.92f, 0.92f, 0.92f, 1};
+    close.outlineWidth = std::max(1.0f, 2.0f * scale);
+    close.outlineColour = {0.2f, 0.2f, 0.2f, 1};
+    frame.add(close);
+    dw::ScreenText x;
+    x.text = "X";
+    x.position = {c.x, c.y};
+    x.size = {c.w, c.h};
+    x.pixelSize = 30.0f * scale;
+    x.colour = {0.15f, 0.15f, 0.15f, 1};
+    x.align = dw::TextAlign::Centre;
+    frame.add(x);
+}
+
+}  // namespace app

@@ -1,0 +1,477 @@
+#include "app/common/WindowGame.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+
+#include "engine/ads/AdMediation.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/input/Input.h"
+#include "engine/scene/SceneManager.h"
+
+namespace app {
+
+// ---------------------------------------------------------------- the command line
+
+std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& o) {
+    CLI::App cli{"dogwatch: the game in a window."};
+    cli.set_version_flag("--version", std::string("dogwatch ") + DOGWATCH_VERSION);
+    std::string platform = "other", size, prefs, data, record, shot;
+    double shotAt = 0;
+    long long benchFrames = 0;
+    cli.add_option("--scene", o.scene, "scene of the build to start with (default: the build's first)");
+    auto* pf = cli.add_option("--prefs", prefs, "preference store file (also DOGWATCH_PREFS)");
+    cli.add_option("--platform", platform, "android, iphone or other")
+        ->check(CLI::IsMember({"android", "iphone", "other"}));
+    auto* sz = cli.add_option("--size", size, "window size in window units, WxH (default 1280x720)");
+    cli.add_flag("--fullscreen", o.fullscreen, "start in full screen");
+    cli.add_flag("--hidden", o.hidden, "keep the window hidden (tests)");
+    auto* dd = cli.add_option("--data", data, "folder holding scenes/ and assets/");
+    auto* rec = cli.add_option("--record", record,
+                               "write the player's input as an input timeline for dogwatch-sim --input");
+    auto* sa = cli.add_option("--screenshot-at", shotAt, "write the frame at this game time, then quit")
+                   ->check(CLI::NonNegativeNumber);
+    auto* sf = cli.add_option("--screenshot", shot, "the PNG file --screenshot-at writes");
+    sa->needs(sf);
+    sf->needs(sa);
+    auto* bf = cli.add_option("--bench-frames", benchFrames,
+                              "play this many frames without vsync, print the median and 99th-percentile frame time")
+                   ->check(CLI::PositiveNumber);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = cli.exit(e);
+        return code == 0 ? 0 : kWindowBadArguments;
+    }
+    if (*sz) {
+        static const std::regex pattern("([0-9]{2,5})x([0-9]{2,5})");
+        std::smatch m;
+        if (!std::regex_match(size, m, pattern)) {
+            std::fprintf(stderr, "--size: expected WIDTHxHEIGHT, such as 1280x720\n");
+            return kWindowBadArguments;
+        }
+        o.width = std::stoi(m[1].str());
+        o.height = std::stoi(m[2].str());
+        if (o.width < 64 || o.height < 64 || o.width > 16384 || o.height > 16384) {
+            std::fprintf(stderr, "--size: each side from 64 to 16384\n");
+            return kWindowBadArguments;
+        }
+        o.sizeGiven = true;
+    }
+    if (*pf) o.app.prefsPath = prefs;
+    if (*dd) o.app.dataDir = data;
+    if (*rec) o.recordFile = record;
+    if (*sa) {
+        o.screenshotAt = shotAt;
+        o.screenshotFile = shot;
+    }
+    if (*bf) o.benchFrames = benchFrames;
+    o.app.platform = *dw::Device::parsePlatform(platform);
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- start and end
+
+WindowGame::WindowGame(const WindowOptions& options) : options_(options), window_(&log_) {
+    options_.app.window = true;
+    log_.setEcho(options_.app.echoLog);
+    const bool unattended = options_.screenshotAt || options_.benchFrames;
+    automated_ = unattended || !options_.followFocus;
+    if (options_.recordFile || unattended) fixedStep_ = kFixedStep;
+    // A recording replays on the headless program's screen (800 x 480) unless told otherwise.
+    if (options_.recordFile && !options_.sizeGiven) {
+        options_.width = static_cast<int>(dw::Canvas::kReferenceWidth);
+        options_.height = static_cast<int>(dw::Canvas::kReferenceHeight);
+    }
+    app_ = std::make_unique<App>(options_.app);
+    engine().log.setClock(&engine().time.time);
+    input_ = std::make_shared<SdlInput>(engine(), log_);
+    builder_ = std::make_unique<FrameBuilder>(engine());
+}
+
+WindowGame::~WindowGame() {
+    if (started_) stop();
+    // The game's objects go before the window and its context.
+    engine().service<dw::Input>().setSource(nullptr);
+    renderer_.reset();
+    app_.reset();
+    input_.reset();
+    window_.close();
+}
+
+bool WindowGame::start() {
+    if (started_) return true;
+    started_ = true;
+    if (!app_->ready()) {
+        log_.write("window: no scenes found (give --data DIR, the folder holding scenes/)");
+        status_ = kWindowBadArguments;
+        return false;
+    }
+    dw::WindowConfig config;
+    config.title = "Dogwatch";
+    config.width = options_.width;
+    config.height = options_.height;
+    config.fullscreen = options_.fullscreen && !options_.recordFile;
+    config.hidden = options_.hidden;
+    config.vsync = !options_.benchFrames;
+    config.resizable = !options_.recordFile;  // a recording keeps one screen size
+    if (!window_.open(config)) {
+        status_ = kWindowFailed;
+        return false;
+    }
+    renderer_ = std::make_unique<dw::Renderer>(&log_);
+    if (!renderer_->init()) {
+        log_.write("window: the renderer could not start");
+        status_ = kWindowFailed;
+        return false;
+    }
+    updateGeometry();
+    engine().service<dw::Input>().setSource(input_);
+
+    if (options_.recordFile) {
+        record_.open(*options_.recordFile, std::ios::out | std::ios::trunc);
+        if (!record_) {
+            log_.write("window: cannot write the recording \"" + *options_.recordFile + "\"");
+            status_ = kWindowBadArguments;
+            return false;
+        }
+        input_->setRecording(true);
+        char step[64];
+        std::snprintf(step, sizeof step, "%.17g", kFixedStep);
+        record_ << "# Dogwatch input, recorded in the window. Replay: dogwatch-sim --input FILE --scene "
+                << (options_.scene.empty() ? app_->scenes().buildList().front().name : options_.scene)
+                << " --frames N (N: the frame count at the end)\n"
+                << "# screen " << W_ << " " << H_ << "\n"
+                << "step " << step << "\n";
+        record_.flush();
+        if (W_ != static_cast<int>(dw::Canvas::kReferenceWidth) || H_ != static_cast<int>(dw::Canvas::kReferenceHeight))
+            std::fprintf(stderr, "dogwatch: recording on a %dx%d screen; dogwatch-sim plays on 800x480\n", W_, H_);
+    }
+
+    if (!app_->loadFirstScene(options_.scene)) {
+        status_ = kWindowBadArguments;
+        return false;
+    }
+    return true;
+}
+
+void WindowGame::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    engine().appQuit();
+    if (record_.is_open()) writeRecording(true);
+}
+
+int WindowGame::run() {
+    if (!start()) return status_;
+    while (frame()) {
+    }
+    return status_;
+}
+
+// ---------------------------------------------------------------- one turn
+
+bool WindowGame::overlayShowing() const {
+    const dw::AdMediation* ads = app_->engine().findService<dw::AdMediation>();
+    return ads && ads->overlay().kind != dw::AdOverlay::None;
+}
+
+void WindowGame::updateGeometry() {
+    const glm::ivec2 px = window_.drawableSize();
+    const glm::ivec2 units = window_.windowSize();
+    W_ = std::max(px.x, 1);
+    H_ = std::max(px.y, 1);
+    input_->setGeometry(units.x, units.y, W_, H_);
+    engine().service<dw::Input>().setScreenSize(W_, H_);
+}
+
+void WindowGame::setBackground(bool on) {
+    if (on == background_) return;
+    background_ = on;
+    if (on) input_->releaseAll();
+    // Sound holds and the scripts hear of it within this turn.
+    engine().appPause(on);
+    clockStarted_ = false;  // no giant step on the way back
+}
+
+void WindowGame::toggleFullscreen() {
+    if (options_.recordFile) {
+        log_.write("window: full screen stays off while recording (the screen size must not change)");
+        return;
+    }
+    window_.toggleFullscreen();
+}
+
+bool WindowGame::handleWindowKey(const SDL_Event& ev) {
+    if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP) return false;
+    const SDL_Keycode sym = ev.key.keysym.sym;
+    const bool down = ev.type == SDL_KEYDOWN;
+    const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+    if (enter && down && (ev.key.keysym.mod & KMOD_ALT)) {
+        if (!ev.key.repeat) toggleFullscreen();
+        swallowEnter_ = true;
+        return true;
+    }
+    if (enter && !down && swallowEnter_) {
+        swallowEnter_ = false;
+        return true;
+    }
+    if (sym == SDLK_F11 || sym == SDLK_F10) {
+        if (down && !ev.key.repeat) {
+            if (sym == SDLK_F11) toggleFullscreen();
+            else screenshotWanted_ = true;
+        }
+        return true;
+    }
+    if (down && !ev.key.repeat) {
+        if (sym == SDLK_F3) showFrameTime_ = !showFrameTime_;
+        if (sym == SDLK_m) {
+            auto& audio = engine().service<dw::AudioSystem>();
+            audio.setMuted(!audio.muted());
+            log_.write(audio.muted() ? "window: sound muted" : "window: sound on");
+        }
+    }
+    return false;  // F3 and M reach the game as keys too
+}
+
+void WindowGame::handleOverlayClick(const SDL_Event& ev) {
+    glm::vec2 p;
+    if (ev.type == SDL_MOUSEBUTTONDOWN && ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID) {
+        const glm::ivec2 units = window_.windowSize();
+        p = {float(ev.button.x) * float(W_) / float(std::max(units.x, 1)),
+             float(H_) - float(ev.button.y) * float(H_) / float(std::max(units.y, 1))};
+    } else if (ev.type == SDL_FINGERDOWN) {
+        p = {ev.tfinger.x * float(W_), (1.0f - ev.tfinger.y) * float(H_)};
+    } else {
+        return;
+    }
+    if (FrameBuilder::overlayCloseRect(W_, H_).contains(p))
+        if (dw::AdMediation* ads = engine().findService<dw::AdMediation>()) ads->closeOverlay();
+}
+
+void WindowGame::handleEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_QUIT: quit_ = true; return;
+        case SDL_APP_TERMINATING: quit_ = true; return;
+        case SDL_APP_WILLENTERBACKGROUND: setBackground(true); return;
+        case SDL_APP_DIDENTERFOREGROUND: setBackground(false); return;
+        case SDL_WINDOWEVENT:
+            if (ev.window.windowID != window_.id()) return;
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (!automated_) setBackground(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    if (!automated_) setBackground(false);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED: updateGeometry(); break;
+                default: break;
+            }
+            return;
+        default: break;
+    }
+    if (handleWindowKey(ev)) return;
+    if (input_->blocked()) handleOverlayClick(ev);
+    input_->handle(ev);
+}
+
+bool WindowGame::screenshotDue() const {
+    if (!options_.screenshotAt) return false;
+    const dw::Time& t = app_->engine().time;
+    const double at = *options_.screenshotAt;
+    // A game held at time scale 0 would never get there: its real clock counts then.
+    return t.time + 1e-9 >= at || (t.timeScale == 0.0 && t.realTime + 1e-9 >= at);
+}
+
+bool WindowGame::frame() {
+    if (!started_ && !start()) return false;
+    if (stopped_ || status_ != kWindowOk || !window_.isOpen()) return false;
+    const auto turnStart = std::chrono::steady_clock::now();
+
+    // The overlay decides, before the events are taken, whether the game hears them.
+    input_->setBlocked(overlayShowing());
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handleEvent(ev);
+    if (quit_) {
+        stop();
+        return false;
+    }
+    updateGeometry();
+
+    if (background_) {
+        SDL_Delay(50);
+        return true;
+    }
+
+    double step = kFixedStep;
+    if (fixedStep_) {
+        step = *fixedStep_;
+    } else if (clockStarted_) {
+        step = std::chrono::duration<double>(turnStart - last_).count();
+        step = std::clamp(step, 0.0, kMaxStep);
+    }
+    last_ = turnStart;
+    clockStarted_ = true;
+
+    const auto t0 = std::chrono::steady_clock::now();
+    engine().frame(step);
+    const auto t1 = std::chrono::steady_clock::now();
+    // The recording of this frame's input, as it was played.
+    if (record_.is_open()) writeRecording(false);
+
+    builder_->build(frame_, W_, H_);
+    addStatus(frame_);
+    const auto t2 = std::chrono::steady_clock::now();
+    renderer_->draw(frame_, W_, H_);
+
+    bool done = false;
+    if (screenshotWanted_) {
+        screenshotWanted_ = false;
+        saveScreenshot();
+    }
+    if (screenshotDue()) {
+        const std::vector<uint8_t> px = renderer_->readPixels(W_, H_);
+        if (dw::writePng(options_.screenshotFile, W_, H_, px)) {
+            log_.write("window: screenshot at " + std::to_string(engine().time.time) + " s written to " +
+                       options_.screenshotFile);
+        } else {
+            log_.write("window: cannot write the screenshot \"" + options_.screenshotFile + "\"");
+            status_ = kWindowFailed;
+        }
+        done = true;
+    }
+    window_.swap();
+    const auto t3 = std::chrono::steady_clock::now();
+
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    const double turn = ms(turnStart, t3);
+    smoothedMs_ = smoothedMs_ == 0 ? turn : smoothedMs_ * 0.9 + turn * 0.1;
+    if (options_.benchFrames) {
+        turnMs_.push_back(turn);
+        gameMs_.push_back(ms(t0, t1));
+        buildMs_.push_back(ms(t1, t2));
+        drawMs_.push_back(ms(t2, t3));
+        if (static_cast<long long>(turnMs_.size()) >= *options_.benchFrames) {
+            finishBench();
+            done = true;
+        }
+    }
+    if (done) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void WindowGame::addStatus(dw::RenderFrame& frame) {
+    if (!showFrameTime_) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f ms  (%.0f fps)", smoothedMs_, smoothedMs_ > 0 ? 1000.0 / smoothedMs_ : 0.0);
+    const float s = dw::Canvas::scaleFor(W_, H_);
+    dw::ScreenRect back;
+    back.size = {190.0f * s, 30.0f * s};
+    back.position = {8.0f * s, float(H_) - back.size.y - 8.0f * s};
+    back.colour = {0, 0, 0, 0.55f};
+    back.shape = dw::RectShape::Rounded;
+    back.cornerRadius = 6.0f * s;
+    frame.add(back);
+    dw::ScreenText t;
+    t.text = text;
+    t.position = back.position + glm::vec2(8.0f * s, 0);
+    t.size = back.size;
+    t.pixelSize = 18.0f * s;
+    t.colour = {1, 1, 0.6f, 1};
+    t.align = dw::TextAlign::Left;
+    frame.add(t);
+}
+
+std::vector<uint8_t> WindowGame::readPixels() {
+    if (!renderer_) return {};
+    return renderer_->readPixels(W_, H_);
+}
+
+// ---------------------------------------------------------------- screenshots
+
+std::filesystem::path WindowGame::screenshotFolder(const AppOptions& options) {
+    const std::filesystem::path prefs = dw::Prefs::defaultPath(options.prefsPath ? &*options.prefsPath : nullptr);
+    std::filesystem::path folder = prefs.parent_path();
+    if (folder.empty()) folder = ".";
+    return folder;
+}
+
+std::filesystem::path WindowGame::nextScreenshotPath(const std::filesystem::path& folder) {
+    static const std::regex pattern("dogwatch-([0-9]{4,9})\\.png");
+    long long highest = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::smatch m;
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, m, pattern)) highest = std::max(highest, std::stoll(m[1].str()));
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "dogwatch-%04lld.png", highest + 1);
+    return folder / name;
+}
+
+std::filesystem::path WindowGame::saveScreenshot() {
+    if (!renderer_) return {};
+    const std::filesystem::path folder = screenshotFolder(options_.app);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path path = nextScreenshotPath(folder);
+    if (std::filesystem::exists(path, ec) || !dw::writePng(path.string(), W_, H_, renderer_->readPixels(W_, H_))) {
+        log_.write("window: cannot write the screenshot \"" + path.string() + "\"");
+        return {};
+    }
+    log_.write("window: screenshot saved to " + path.string());
+    return path;
+}
+
+// ---------------------------------------------------------------- recording and benchmark
+
+void WindowGame::writeRecording(bool last) {
+    for (const std::string& line : input_->takeRecordedLines()) record_ << line << "\n";
+    if (last) {
+        record_ << "# frames " << engine().time.frame << "\n";
+        record_.close();
+        return;
+    }
+    record_.flush();
+}
+
+namespace {
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(std::ceil(p * double(v.size())) - 1));
+    return v[i];
+}
+}  // namespace
+
+void WindowGame::finishBench() {
+    bench_.frames = static_cast<long long>(turnMs_.size());
+    bench_.medianMs = percentile(turnMs_, 0.5);
+    bench_.p99Ms = percentile(turnMs_, 0.99);
+    bench_.gameMs = percentile(gameMs_, 0.5);
+    bench_.buildMs = percentile(buildMs_, 0.5);
+    bench_.drawMs = percentile(drawMs_, 0.5);
+    std::printf("bench: %lld frames at %dx%d: median %.2f ms, 99th percentile %.2f ms\n", bench_.frames, W_, H_,
+                bench_.medianMs, bench_.p99Ms);
+    std::printf("bench: medians: game %.2f ms, scene to frame %.2f ms, drawing %.2f ms\n", bench_.gameMs,
+                bench_.buildMs, bench_.drawMs);
+    const dw::RenderStats& st = renderer_->stats();
+    std::printf("bench: last frame: %d meshes, %d triangles, %d shadows, %d screen items, %d draw calls; "
+                "lights: %zu directional, %zu point, %zu spot\n",
+                st.meshes, st.triangles, st.shadows, st.screenItems, st.drawCalls, frame_.directionalLights.size(),
+                frame_.pointLights.size(), frame_.spotLights.size());
+    std::fflush(stdout);
+}
+
+}  // namespace app
