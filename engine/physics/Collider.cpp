@@ -1,6 +1,7 @@
 #include "engine/physics/Collider.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace dw {
 
@@ -45,10 +46,16 @@ void RigidBody::setKinematic(bool k) {
     isKinematic = k;
     PhysicsSystem* p = engine().findService<PhysicsSystem>();
     if (!p) return;
-    for (auto& c : object().components())
-        if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->bodyId() >= 0 &&
-                                                          !dynamic_cast<CharacterController*>(col))
-            p->world().setKinematic(col->bodyId(), k);
+    // Every collider of this body: on its object and below, down to another rigid body.
+    std::function<void(Object&)> apply = [&](Object& o) {
+        for (auto& c : o.components())
+            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->bodyId() >= 0 &&
+                                                              !dynamic_cast<CharacterController*>(col))
+                p->world().setKinematic(col->bodyId(), k);
+        for (Object* child : o.children())
+            if (!child->find<RigidBody>()) apply(*child);
+    };
+    apply(object());
 }
 
 Vec3 CharacterController::move(const Vec3& displacement) {
@@ -64,25 +71,37 @@ Vec3 CharacterController::move(const Vec3& displacement) {
     return p;
 }
 
+namespace {
+// A collider belongs to the nearest rigid body on its object or above it.
+RigidBody* bodyOf(Collider& c) {
+    for (Object* o = &c.object(); o; o = o->parent())
+        if (auto* rb = o->find<RigidBody>()) return rb;
+    return nullptr;
+}
+}  // namespace
+
 void PhysicsSystem::attach(Collider& c) {
     if (c.body_ >= 0) return;
     const auto self = c.object().shareComponent(&c);
     const Transform& t = c.transform();
+    // Colliders of one hierarchy share a group: a character never bumps into its own parts.
+    const auto group = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&c.transform().root()));
     if (auto* cc = dynamic_cast<CharacterController*>(&c)) {
-        c.body_ = world_.addCharacter(cc->radius, cc->height, t.position(), cc->center);
+        c.body_ = world_.addCharacter(cc->radius, cc->height, t.position(), cc->center, group);
     } else {
         BodyDesc d;
         d.shape = c.shape();
         d.trigger = c.isTrigger;
         d.motion = Motion::Static;
-        if (auto* rb = c.object().find<RigidBody>()) {
+        if (auto* rb = bodyOf(c)) {
             d.motion = rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
             d.mass = rb->mass;
         }
         d.pose = BodyPose{t.position(), t.rotation(), t.lossyScale()};
+        d.user = group;
         c.body_ = world_.addBody(d);
         if (d.motion == Motion::Dynamic) {
-            if (auto* rb = c.object().find<RigidBody>()) world_.setUseGravity(c.body_, rb->useGravity);
+            if (auto* rb = bodyOf(c)) world_.setUseGravity(c.body_, rb->useGravity);
         }
     }
     bodies_.push_back({c.body_, self});

@@ -404,6 +404,14 @@ struct PhysicsWorld::Impl {
         out.clear();
         SolidGather gather(b.rigid.get(), mn, mx, out);
         broadphase.aabbTest(mn, mx, gather);
+        // A character passes through the bodies of its own group (the colliders of its own
+        // hierarchy share its non-zero user value).
+        if (b.user != 0)
+            out.erase(std::remove_if(out.begin(), out.end(),
+                                     [&](const btCollisionObject* o) {
+                                         return static_cast<const Body*>(o->getUserPointer())->user == b.user;
+                                     }),
+                      out.end());
         std::sort(out.begin(), out.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
             return x->getUserIndex() < y->getUserIndex();
         });

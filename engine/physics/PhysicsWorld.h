@@ -60,7 +60,9 @@ struct BodyDesc {
     bool trigger = false;
     Motion motion = Motion::Static;
     float mass = 1.0f;  // Dynamic only
-    uint64_t user = 0;  // free for the caller (the engine keeps its collider handle here)
+    // Free for the caller; a character passes through bodies that share its non-zero value
+    // (the engine puts the top of the collider's hierarchy here).
+    uint64_t user = 0;
     BodyPose pose;
     bool enabled = true;
 };

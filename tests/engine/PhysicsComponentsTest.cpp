@@ -389,4 +389,35 @@ TEST(PhysicsCharacter, SlidesAlongAWallAndNeverPassesThroughIt) {
     }
 }
 
+TEST(PhysicsCharacter, ItsOwnChildCollidersNeverBlockIt) {
+    // The dog's body box sits around the controller's capsule, as in the dog's prefab; a
+    // stranger's box at the same spot does block.
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "own child box" : "another object's box");
+        Arena a;
+        CharacterController* cc = nullptr;
+        ObjectRef dog = a.spawn("Dog", Vec3(0.0f), [&](Object& o) {
+            cc = &o.add<CharacterController>();
+            cc->center = Vec3(0, 0.5f, 0);
+        });
+        a.spawn("Body", own ? Vec3(0, 0.5f, 0.6f) : Vec3(0, 0.5f, 1.2f),
+                [](Object& o) {
+                    o.add<BoxCollider>().size = Vec3(0.6f, 0.6f, 0.6f);
+                    kinematicBody(o);
+                },
+                own ? dog.get() : nullptr);
+        a.frames(1);
+        for (int i = 0; i < 20; ++i) {
+            cc->move(Vec3(0, 0, 0.1f));
+            a.frames(1);
+        }
+        if (own) {
+            EXPECT_NEAR(dog->transform().position().z, 2.0f, 1e-3f);
+            EXPECT_NEAR(dog->transform().position().x, 0.0f, 1e-3f);  // no sideways drift
+        } else {
+            EXPECT_LT(dog->transform().position().z, 0.9f);
+        }
+    }
+}
+
 }  // namespace
