@@ -78,19 +78,18 @@ void Autoplay::steer() {
     const auto* goalName = hint(engine_, "goal");
     dw::ObjectRef dog = engine_.find("GermanShepherd");
     dw::Object* goal = goalName && !goalName->empty() ? findPath(engine_, goalName->front()) : nullptr;
+    dw::ObjectRef knob = engine_.find("JoyStick");
     dw::VirtualJoystick* stick = nullptr;
     engine_.forEachActive<dw::VirtualJoystick>([&](dw::VirtualJoystick& j) {
-        if (!stick) stick = &j;
+        if (!stick && j.raycastTarget) stick = &j;
     });
-    if (!dog || !goal || !stick) {
+    if (!dog || !goal || (!stick && !knob)) {
         liftThumb();
         return;
     }
-    // The knob's rest position, as the mouse controller captured it on its first frame.
-    if (!knobRest_) {
-        dw::ObjectRef knob = engine_.find("JoyStick");
-        knobRest_ = knob ? dw::Vec2(knob->transform().position()) : dw::Vec2(0, 0);
-    }
+    // The knob's rest position, as the controllers captured it on their first frame.
+    if (!knobRest_) knobRest_ = knob ? dw::Vec2(knob->transform().position()) : dw::Vec2(0, 0);
+
     const dw::Transform& t = dog->transform();
     dw::Vec3 to = goal->transform().position() - t.position();
     to.y = 0;
@@ -105,26 +104,33 @@ void Autoplay::steer() {
     // Signed angle from the dog's heading to the goal: positive is to its right.
     const float err = glm::degrees(std::atan2(fwd.z * to.x - fwd.x * to.z, glm::dot(fwd, to)));
 
-    // The mouse controller subtracts the knob's rest position from the stick's axes, so the
-    // thumb aims at rest + the offset it wants.
-    const dw::Vec2 rest = *knobRest_;
-    dw::Vec2 want;
-    if (std::abs(err) < 35.0f) {
-        want = dw::Vec2(rest.x + std::clamp(err / 35.0f, -1.0f, 1.0f) * 0.35f, 0.95f);
-    } else {
-        want = dw::Vec2(rest.x + (err > 0 ? 0.9f : -0.9f), rest.y + 0.3f);
-    }
-    if (glm::length(want) > 1.0f) want = glm::normalize(want) * 0.999f;
-    if (want.x == 0.0f) want.x = 1e-3f;  // an exact 0 leaves the dog standing
-
     auto& in = engine_.service<dw::Input>();
     const int W = in.screenWidth(), H = in.screenHeight();
-    const dw::Vec2 pos = stick->centre(W, H) + want * stick->radiusPixels(W, H);
-    if (!thumbDown_) {
-        in.touchDown(kFinger, stick->centre(W, H));
-        thumbDown_ = true;
+    const dw::Vec2 rest = *knobRest_;
+    dw::Vec2 pos;
+    if (stick) {
+        // The stick's axes feed the axis controller, which subtracts the knob's rest position
+        // from them: the thumb aims at rest + the offset it wants.
+        dw::Vec2 want;
+        if (std::abs(err) < 35.0f) want = dw::Vec2(rest.x + std::clamp(err / 35.0f, -1.0f, 1.0f) * 0.35f, 0.95f);
+        else want = dw::Vec2(rest.x + (err > 0 ? 0.9f : -0.9f), rest.y + 0.3f);
+        if (glm::length(want) > 1.0f) want = glm::normalize(want) * 0.999f;
+        if (want.x == 0.0f) want.x = 1e-3f;  // an exact 0 leaves the dog standing
+        pos = stick->centre(W, H) + want * stick->radiusPixels(W, H);
+    } else {
+        // The thumb on the touch pad: the touch controller reads the touch as a fraction of the
+        // screen, less the knob's rest position (both in screen fractions).
+        const float r = glm::radians(std::clamp(err, -90.0f, 90.0f));
+        dw::Vec2 dir(std::sin(r), std::max(std::cos(r), 0.3f));
+        dir = glm::normalize(dir) * 0.09f;
+        pos = dw::Vec2((rest.x + dir.x) * static_cast<float>(W), (rest.y + dir.y) * static_cast<float>(H));
     }
-    in.touchMove(kFinger, pos);
+    if (!thumbDown_) {
+        in.touchDown(kFinger, pos);
+        thumbDown_ = true;
+    } else {
+        in.touchMove(kFinger, pos);
+    }
 }
 
 }  // namespace app
