@@ -1,0 +1,69 @@
+#include "game/missions/Level2Start.h"
+
+#include "game/missions/CatchTheBadGuy.h"
+#include "game/missions/Level1Starting.h"
+
+namespace game {
+
+void Level2Start::bind(dw::Binding<Level2Start>& b) {
+    b.field("suspect", &Level2Start::suspect)
+        .field("canVas", &Level2Start::canVas)
+        .field("buttons", &Level2Start::buttons)
+        .field("mainCam", &Level2Start::mainCam)
+        .field("dummyCam", &Level2Start::dummyCam)
+        .field("Clues", &Level2Start::Clues)
+        .field("missionObjective", &Level2Start::missionObjective)
+        .field("sound1", &Level2Start::sound1)
+        .field("gunfire", &Level2Start::gunfire)
+        .field("doneAni", &Level2Start::doneAni)
+        .field("fireParticle", &Level2Start::fireParticle)
+        .field("path2", &Level2Start::path2);
+    b.handler("doneAnimating", &Level2Start::doneAnimating);
+}
+
+void Level2Start::onFirstFrame() {
+    off(canVas, buttons, mainCam, Clues, fireParticle);
+    on(dummyCam);
+    off(fireParticle);
+}
+
+void Level2Start::doneAnimating() {
+    doneAni = true;
+    on(sound1);
+}
+
+void Level2Start::everyFrame() {
+    if (!doneAni) return;
+    on(canVas, buttons, mainCam, Clues);
+    off(dummyCam, missionObjective, fireParticle);
+    // The suspect's level-of-detail switching would be turned off here; this engine's renderer
+    // chooses a mesh's detail by its size on screen and has no per-object group to turn off.
+    start(MissionObjective());
+    doneAni = false;
+}
+
+void Level2Start::onTriggerEntry(dw::Collider&) { start(waitTillFire()); }
+
+dw::Sequence Level2Start::MissionObjective() {
+    on(missionObjective);
+    co_await dw::seconds(2.0);
+    off(missionObjective);
+}
+
+dw::Sequence Level2Start::waitTillFire() {
+    static constexpr const char* kGunFire = "Gun Fire";
+    on(gunfire);
+    capture::play(*this, suspect, kGunFire);
+    on(fireParticle);
+    co_await dw::seconds(intro::clipLength(*this, suspect, kGunFire));
+
+    off(gunfire, fireParticle);
+    co_await dw::seconds(3.5);
+
+    // The speed is written after the start, so it counts from the follower's next run or lap.
+    intro::runAlong(*this, suspect, path2, 12.0f);
+    off(fireParticle);
+    capture::play(*this, suspect, "female run");
+}
+
+}  // namespace game

@@ -1,0 +1,24 @@
+#include "game/missions/Level7Gameplay.h"
+
+namespace game {
+
+void Level7Gameplay::bind(dw::Binding<Level7Gameplay>& b) {
+    b.field("items", &Level7Gameplay::items)
+        .field("Objective", &Level7Gameplay::Objective)
+        .field("Cam", &Level7Gameplay::Cam);
+    b.handler("DoneAnim", &Level7Gameplay::DoneAnim).handler("OkPressed", &Level7Gameplay::OkPressed);
+}
+
+void Level7Gameplay::onFirstFrame() {
+    for (const dw::ObjectRef& o : items) off(o);
+}
+
+void Level7Gameplay::DoneAnim() { on(Objective); }
+
+void Level7Gameplay::OkPressed() {
+    off(Cam);
+    for (const dw::ObjectRef& o : items) on(o);
+    off(Objective);
+}
+
+}  // namespace game
