@@ -442,6 +442,13 @@ void SdlInput::sample(dw::Input& input) {
     dw::TimelineSource(engine_, std::move(tl), screenLocator(engine_)).sample(input);
 }
 
+void SdlInput::recordBetweenFrames(dw::TimelineEvent e) {
+    if (!recording_) return;
+    e.byFrame = true;
+    e.frame = engine_.time.frame + 1;
+    recorded_.push_back(dw::formatEvent(e));
+}
+
 std::vector<std::string> SdlInput::takeRecordedLines() {
     std::vector<std::string> out;
     out.swap(recorded_);

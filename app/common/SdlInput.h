@@ -64,6 +64,10 @@ public:
 
     // Recording: the timeline line of every event given to the game ("f 12 touch down 0 ...").
     void setRecording(bool on) { recording_ = on; }
+    // While recording, the line of something the window did to the game between frames (the
+    // screen resized, an ad closed, the game sent to the background and back), written for
+    // the coming frame: a replay applies it before that frame, where the window did.
+    void recordBetweenFrames(dw::TimelineEvent e);
     std::vector<std::string> takeRecordedLines();
 
     // What is held now (tests and the window's status).

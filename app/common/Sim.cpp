@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "app/common/Autoplay.h"
@@ -17,9 +18,9 @@ namespace app {
 std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
     CLI::App cli{"dogwatch-sim: plays Dogwatch scenes headless, with a fixed step, and prints the game's log."};
     std::string platform = "other";
-    double maxSeconds = 0, step = 1.0 / 60.0;
+    double maxSeconds = 0, step = kDefaultStep;
     long long frames = 0;
-    std::string untilLog, untilActive, untilScene, input, prefs, data;
+    std::string untilLog, untilActive, untilScene, input, prefs, data, size;
     cli.add_option("--scene", o.scene, "scene of the build to start with (default: the build's first)");
     auto* fr = cli.add_option("--frames", frames,
                               "number of frames to play (default " + std::to_string(kDefaultFrames) + ", or " +
@@ -34,7 +35,22 @@ std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
     auto* pf = cli.add_option("--prefs", prefs, "preference store file");
     cli.add_flag("--dump-prefs", o.dumpPrefs, "print every stored preference at the end");
     cli.add_option("--platform", platform, "android, iphone or other")->check(CLI::IsMember({"android", "iphone", "other"}));
-    cli.add_option("--step", step, "fixed real step in seconds")->check(CLI::Range(1e-4, 1.0));
+    auto* st = cli.add_option("--step", step, "fixed real step in seconds (default: the input timeline's, else 1/60)")
+                   ->check(CLI::Range(1e-4, 1.0));
+    dw::ScreenSize screen;
+    auto* sz = cli.add_option("--size", size, "screen size in pixels, WxH (default: the input timeline's, else 800x480)")
+                   ->check(CLI::Validator(
+                       [&screen](std::string& text) -> std::string {
+                           static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
+                           std::smatch m;
+                           if (std::regex_match(text, m, pattern)) {
+                               screen = {std::stoi(m[1].str()), std::stoi(m[2].str())};
+                               if (screen.valid()) return {};
+                           }
+                           return "expected WIDTHxHEIGHT in pixels, each side from 1 to " +
+                                  std::to_string(dw::kMaxScreenSide) + ", such as 1280x720";
+                       },
+                       "WxH", "screen size"));
     auto* dd = cli.add_option("--data", data, "folder holding scenes/ and assets/");
     try {
         cli.parse(argc, argv);
@@ -51,7 +67,8 @@ std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
     if (*pf) o.app.prefsPath = prefs;
     if (*dd) o.app.dataDir = data;
     o.app.platform = *dw::Device::parsePlatform(platform);
-    o.step = step;
+    if (*st) o.step = step;
+    if (*sz) o.screen = screen;
     return std::nullopt;
 }
 
@@ -70,10 +87,6 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
     dw::Engine& e = app->engine();
     e.log.setClock(&e.time.time);
     if (!app->ready()) return result;
-    if (!(o.step > 0 && o.step <= 1)) {
-        e.log.write("dogwatch-sim: the step must be above 0 and at most 1 second");
-        return result;
-    }
 
     bool logHit = false;
     // Whoever already listens to the log keeps hearing it during the run.
@@ -93,6 +106,9 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
 
     auto& input = e.service<dw::Input>();
     std::unique_ptr<Autoplay> bot;
+    std::shared_ptr<dw::TimelineSource> timeline;
+    std::optional<double> timelineStep;
+    std::optional<dw::ScreenSize> timelineScreen;
     if (o.inputFile) {
         std::ifstream f(*o.inputFile);
         if (!f) {
@@ -106,8 +122,27 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
             for (const auto& err : tl.errors) e.log.write(err);
             return result;
         }
-        input.setSource(std::make_shared<dw::TimelineSource>(e, std::move(tl), screenLocator(e)));
+        timelineStep = tl.step;
+        timelineScreen = tl.screen;
+        timeline = std::make_shared<dw::TimelineSource>(e, std::move(tl), screenLocator(e));
     }
+    // The step and the screen the flags give, else those the timeline was played at.
+    const double step = o.step ? *o.step : timelineStep.value_or(kDefaultStep);
+    if (!(step > 0 && step <= 1)) {
+        e.log.write("dogwatch-sim: the step must be above 0 and at most 1 second");
+        return result;
+    }
+    const std::optional<dw::ScreenSize> screen = o.screen ? o.screen : timelineScreen;
+    if (screen) {
+        if (!screen->valid()) {
+            e.log.write("dogwatch-sim: each side of the screen must be from 1 to " +
+                        std::to_string(dw::kMaxScreenSide) + " pixels");
+            return result;
+        }
+        // Before the scene loads, as the window sets its screen before its first scene.
+        input.setScreenSize(screen->width, screen->height);
+    }
+    if (timeline) input.setSource(timeline);
     if (!app->loadFirstScene(o.scene)) return result;
     if (o.autoplay) bot = std::make_unique<Autoplay>(e);
 
@@ -115,7 +150,7 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
     long long frameLimit = o.frames ? *o.frames : hasCondition ? kDefaultConditionFrames : kDefaultFrames;
     const bool byGameTime = o.maxSeconds && !o.frames;
     if (byGameTime)
-        frameLimit = static_cast<long long>(std::ceil(*o.maxSeconds / o.step)) * kMaxSecondsFrameFactor + kDefaultFrames;
+        frameLimit = static_cast<long long>(std::ceil(*o.maxSeconds / step)) * kMaxSecondsFrameFactor + kDefaultFrames;
     auto conditionMet = [&] {
         if (o.untilLog && logHit) return true;
         if (o.untilActive && activeNamed(e, *o.untilActive)) return true;
@@ -135,8 +170,10 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
             break;
         }
         if (o.maxSeconds && e.time.time + 1e-9 >= *o.maxSeconds) break;
+        // What happened between the frames of the recorded session comes first.
+        if (timeline) timeline->beforeFrame(step);
         if (bot) bot->drive();
-        e.frame(o.step);
+        e.frame(step);
         ++result.framesRun;
         if (hasCondition && conditionMet()) {
             result.status = kConditionMet;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/common/App.h"
+#include "engine/input/Timeline.h"
 
 namespace app {
 
@@ -17,8 +18,14 @@ struct SimOptions {
     std::optional<std::string> inputFile;
     bool autoplay = false;
     bool dumpPrefs = false;
-    double step = 1.0 / 60.0;
+    // --step; without it the input timeline's step, else kDefaultStep.
+    std::optional<double> step;
+    // --size, the screen in pixels; without it the input timeline's screen, else the input's
+    // own (800 x 480). A timeline's screen events still resize it later.
+    std::optional<dw::ScreenSize> screen;
 };
+
+inline constexpr double kDefaultStep = 1.0 / 60.0;
 
 enum SimStatus { kConditionMet = 0, kBadArguments = 2, kTimeRanOut = 3 };
 

@@ -81,11 +81,6 @@ WindowGame::WindowGame(const WindowOptions& options) : options_(options), window
     const bool unattended = options_.screenshotAt || options_.benchFrames;
     automated_ = unattended || !options_.followFocus;
     if (options_.recordFile || unattended) fixedStep_ = kFixedStep;
-    // A recording replays on the headless program's screen (800 x 480) unless told otherwise.
-    if (options_.recordFile && !options_.sizeGiven) {
-        options_.width = static_cast<int>(dw::Canvas::kReferenceWidth);
-        options_.height = static_cast<int>(dw::Canvas::kReferenceHeight);
-    }
     app_ = std::make_unique<App>(options_.app);
     engine().log.setClock(&engine().time.time);
     input_ = std::make_shared<SdlInput>(engine(), log_);
@@ -114,10 +109,10 @@ bool WindowGame::start() {
     config.title = "Dogwatch";
     config.width = options_.width;
     config.height = options_.height;
-    config.fullscreen = options_.fullscreen && !options_.recordFile;
+    config.fullscreen = options_.fullscreen;
     config.hidden = options_.hidden;
     config.vsync = !options_.benchFrames;
-    config.resizable = !options_.recordFile;  // a recording keeps one screen size
+    config.resizable = true;
     if (!window_.open(config)) {
         status_ = kWindowFailed;
         return false;
@@ -144,11 +139,9 @@ bool WindowGame::start() {
         record_ << "# Dogwatch input, recorded in the window. Replay: dogwatch-sim --input FILE --scene "
                 << (options_.scene.empty() ? app_->scenes().buildList().front().name : options_.scene)
                 << " --frames N (N: the frame count at the end)\n"
-                << "# screen " << W_ << " " << H_ << "\n"
-                << "step " << step << "\n";
+                << "step " << step << "\n"
+                << "screen " << W_ << " " << H_ << "\n";
         record_.flush();
-        if (W_ != static_cast<int>(dw::Canvas::kReferenceWidth) || H_ != static_cast<int>(dw::Canvas::kReferenceHeight))
-            std::fprintf(stderr, "dogwatch: recording on a %dx%d screen; dogwatch-sim plays on 800x480\n", W_, H_);
     }
 
     if (!app_->loadFirstScene(options_.scene)) {
@@ -182,8 +175,15 @@ bool WindowGame::overlayShowing() const {
 void WindowGame::updateGeometry() {
     const glm::ivec2 px = window_.drawableSize();
     const glm::ivec2 units = window_.windowSize();
-    W_ = std::max(px.x, 1);
-    H_ = std::max(px.y, 1);
+    const int w = std::clamp(px.x, 1, dw::kMaxScreenSide), h = std::clamp(px.y, 1, dw::kMaxScreenSide);
+    if (w != W_ || h != H_) {
+        dw::TimelineEvent e;
+        e.action = "screen";
+        e.screen = {w, h};
+        input_->recordBetweenFrames(e);
+    }
+    W_ = w;
+    H_ = h;
     input_->setGeometry(units.x, units.y, W_, H_);
     engine().service<dw::Input>().setScreenSize(W_, H_);
 }
@@ -192,18 +192,16 @@ void WindowGame::setBackground(bool on) {
     if (on == background_) return;
     background_ = on;
     if (on) input_->releaseAll();
+    dw::TimelineEvent e;
+    e.action = "app";
+    e.verb = on ? "pause" : "resume";
+    input_->recordBetweenFrames(e);
     // Sound holds and the scripts hear of it within this turn.
     engine().appPause(on);
     clockStarted_ = false;  // no giant step on the way back
 }
 
-void WindowGame::toggleFullscreen() {
-    if (options_.recordFile) {
-        log_.write("window: full screen stays off while recording (the screen size must not change)");
-        return;
-    }
-    window_.toggleFullscreen();
-}
+void WindowGame::toggleFullscreen() { window_.toggleFullscreen(); }
 
 bool WindowGame::handleWindowKey(const SDL_Event& ev) {
     if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP) return false;
@@ -248,8 +246,14 @@ void WindowGame::handleOverlayClick(const SDL_Event& ev) {
     } else {
         return;
     }
-    if (FrameBuilder::overlayCloseRect(W_, H_).contains(p))
-        if (dw::AdMediation* ads = engine().findService<dw::AdMediation>()) ads->closeOverlay();
+    if (!FrameBuilder::overlayCloseRect(W_, H_).contains(p)) return;
+    dw::AdMediation* ads = engine().findService<dw::AdMediation>();
+    if (!ads) return;
+    dw::TimelineEvent e;
+    e.action = "ad";
+    e.verb = "close";
+    input_->recordBetweenFrames(e);
+    ads->closeOverlay();
 }
 
 void WindowGame::handleEvent(const SDL_Event& ev) {

@@ -19,6 +19,11 @@
 //
 // While the ad network shows an interstitial or a rewarded video, it covers the screen and
 // the game gets no input; a click or touch on its close button calls closeOverlay().
+//
+// --record writes the timeline the game was played with, at any window size: the step and
+// the screen as headers, then each frame's input, and what happened between frames (the
+// drawable resized, an ad closed, the game sent to the background and back) for the frame
+// after, where the headless program applies it before the frame (TimelineSource::beforeFrame).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

@@ -1,10 +1,41 @@
 #include "engine/input/Timeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
+#include "engine/ads/AdMediation.h"
+
 namespace dw {
+
+namespace {
+const char* const kScreenUsage = "screen: expected screen WIDTH HEIGHT, whole pixels from 1 to 16384";
+
+bool nothingMore(std::istringstream& ls) {
+    std::string more;
+    return !(ls >> more);
+}
+
+// "WIDTH HEIGHT" in whole pixels, and nothing after them.
+bool readScreen(std::istringstream& ls, ScreenSize& out) {
+    long long w = 0, h = 0;
+    if (!(ls >> w >> h) || !nothingMore(ls) || w > kMaxScreenSide || h > kMaxScreenSide) return false;
+    out = {static_cast<int>(std::max(w, 0LL)), static_cast<int>(std::max(h, 0LL))};
+    return out.valid();
+}
+
+// 0.0166667 is how people write the step of 60 frames a second: a step within five figures
+// of 1/N, for a whole N up to 1000, is exactly 1/N, so that a replay's clock does not drift
+// from the one the session was played with.
+double wholeRateStep(double s) {
+    const double n = std::round(1.0 / s);
+    if (n >= 1 && n <= 1000 && std::abs(s * n - 1.0) <= 5e-5) return 1.0 / n;
+    return s;
+}
+}  // namespace
+
+bool isBetweenFrames(const TimelineEvent& e) { return e.action == "screen" || e.action == "ad" || e.action == "app"; }
 
 Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
     Timeline tl;
@@ -23,7 +54,13 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
         if (when == "step") {
             double s;
             if (!(ls >> s) || s <= 0 || s > 1) fail("step: expected a positive number of seconds up to 1");
-            else tl.step = s;
+            else tl.step = wholeRateStep(s);
+            continue;
+        }
+        if (when == "screen") {
+            ScreenSize size;
+            if (!readScreen(ls, size)) fail(kScreenUsage);
+            else tl.screen = size;
             continue;
         }
         TimelineEvent e;
@@ -42,7 +79,7 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
             e.byFrame = true;
             e.frame = static_cast<uint64_t>(f);
         } else {
-            fail("a line starts with t SECONDS, f FRAME or step SECONDS");
+            fail("a line starts with t SECONDS, f FRAME, step SECONDS or screen WIDTH HEIGHT");
             continue;
         }
         if (!(ls >> e.action)) {
@@ -62,7 +99,8 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
                     } catch (...) {
                         ok = false;
                     }
-                    ok = ok && static_cast<bool>(ls >> e.position.y);
+                    // std::stof takes "nan" and "inf": no position of the screen.
+                    ok = ok && static_cast<bool>(ls >> e.position.y) && std::isfinite(e.position.x);
                 }
             } else if (ok && e.verb != "up" && e.verb != "cancel") {
                 ok = false;
@@ -77,6 +115,7 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
             else if (ok) {
                 try {
                     e.value = std::stof(v);
+                    ok = std::isfinite(e.value);
                 } catch (...) {
                     ok = false;
                 }
@@ -97,6 +136,15 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
         } else if (e.action == "button") {
             ok = static_cast<bool>(ls >> e.verb) && (e.verb == "down" || e.verb == "up");
             if (!ok) fail("button: expected button down|up");
+        } else if (e.action == "screen") {
+            ok = readScreen(ls, e.screen);
+            if (!ok) fail(kScreenUsage);
+        } else if (e.action == "ad") {
+            ok = static_cast<bool>(ls >> e.verb) && e.verb == "close" && nothingMore(ls);
+            if (!ok) fail("ad: expected ad close");
+        } else if (e.action == "app") {
+            ok = static_cast<bool>(ls >> e.verb) && (e.verb == "pause" || e.verb == "resume") && nothingMore(ls);
+            if (!ok) fail("app: expected app pause|resume");
         } else {
             fail("unknown action \"" + e.action + "\"");
             ok = false;
@@ -132,6 +180,10 @@ std::string formatEvent(const TimelineEvent& e) {
         out += buf;
     } else if (e.action == "button") {
         out += " button " + e.verb;
+    } else if (e.action == "screen") {
+        out += " screen " + std::to_string(e.screen.width) + " " + std::to_string(e.screen.height);
+    } else if (e.action == "ad" || e.action == "app") {
+        out += " " + e.action + " " + e.verb;
     } else {
         out += " " + e.action + " " + e.target;
     }
@@ -144,6 +196,26 @@ TimelineSource::TimelineSource(Engine& engine, Timeline timeline, Locator locate
     for (size_t i = 0; i < ev.size(); ++i) (ev[i].byFrame ? byFrame_ : byTime_).push_back(i);
     std::stable_sort(byTime_.begin(), byTime_.end(), [&](size_t a, size_t b) { return ev[a].time < ev[b].time; });
     std::stable_sort(byFrame_.begin(), byFrame_.end(), [&](size_t a, size_t b) { return ev[a].frame < ev[b].frame; });
+    applied_.assign(ev.size(), false);
+}
+
+void TimelineSource::beforeFrame(double step) {
+    // The clock of the coming frame, reckoned as Time::advance will reckon it.
+    const double now = engine_.time.realTime + step;
+    const uint64_t frame = engine_.time.frame + 1;
+    const auto& ev = timeline_.events;
+    std::vector<size_t> due;
+    for (size_t k = nextByTime_; k < byTime_.size() && !(now + 1e-9 < ev[byTime_[k]].time); ++k)
+        due.push_back(byTime_[k]);
+    for (size_t k = nextByFrame_; k < byFrame_.size() && ev[byFrame_[k]].frame <= frame; ++k)
+        due.push_back(byFrame_[k]);
+    std::erase_if(due, [&](size_t i) { return applied_[i] || !isBetweenFrames(ev[i]); });
+    std::sort(due.begin(), due.end(), [&](size_t a, size_t b) { return ev[a].line < ev[b].line; });
+    Input& input = engine_.service<Input>();
+    for (size_t i : due) {
+        applied_[i] = true;
+        applyBetweenFrames(ev[i], input);
+    }
 }
 
 void TimelineSource::sample(Input& input) {
@@ -157,18 +229,28 @@ void TimelineSource::sample(Input& input) {
         if (f && frame < f->frame) f = nullptr;
         if (!t && !f) break;
         // Both due in this frame: the one written first goes first.
-        if (t && (!f || t->line <= f->line)) {
-            ++nextByTime_;
-            apply(*t, input);
-        } else {
-            ++nextByFrame_;
-            apply(*f, input);
-        }
+        size_t index;
+        if (t && (!f || t->line <= f->line)) index = byTime_[nextByTime_++];
+        else index = byFrame_[nextByFrame_++];
+        if (!applied_[index]) apply(ev[index], input);
+    }
+}
+
+void TimelineSource::applyBetweenFrames(const TimelineEvent& e, Input& input) {
+    if (e.action == "screen") {
+        input.setScreenSize(e.screen.width, e.screen.height);
+    } else if (e.action == "ad") {
+        if (AdMediation* ads = engine_.findService<AdMediation>()) ads->closeOverlay();
+        else engine_.log.write("input: no ad service; \"ad close\" ignored");
+    } else if (e.action == "app") {
+        engine_.appPause(e.verb == "pause");
     }
 }
 
 void TimelineSource::apply(const TimelineEvent& e, Input& input) {
-    if (e.action == "touch") {
+    if (isBetweenFrames(e)) {
+        applyBetweenFrames(e, input);
+    } else if (e.action == "touch") {
         auto known = std::find_if(fingers_.begin(), fingers_.end(), [&](const auto& p) { return p.first == e.finger; });
         // Where the finger is now: as this timeline last put it, else as the input state has it.
         auto current = [&]() -> std::optional<Vec2> {

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/input/Input.h"
 #include "tests/e2e/SimSupport.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +45,7 @@ std::string timeline() { return (simtest::fixtureData() / "chase.timeline").stri
 TEST(SimRun, StopConditionsLimitsAndExitStatuses) {
     TempDir tmp;
     const std::string badTimeline = tmp.write("bad.timeline", "t 0.5 click Go\nt 1 jump\n").string();
+    const std::string coarse = tmp.write("coarse.timeline", "step 0.05\nt 0.5 click Go\n").string();
     const std::string noBuild = (tmp.path / "empty").string();
     fs::create_directories(noBuild);
 
@@ -65,6 +68,18 @@ TEST(SimRun, StopConditionsLimitsAndExitStatuses) {
              o.step = 0.05;
          },
          app::kConditionMet, 20, "Chase", ""},
+        {"the timeline's step", [&](app::SimOptions& o) {
+             o.inputFile = coarse;
+             o.maxSeconds = 1;
+         },
+         app::kConditionMet, 20, "Chase", "relay: runner starts"},
+        {"--step over the timeline's",
+         [&](app::SimOptions& o) {
+             o.inputFile = coarse;
+             o.maxSeconds = 1;
+             o.step = 0.025;
+         },
+         app::kConditionMet, 40, "Chase", "relay: runner starts"},
         {"--until-active, reached",
          [](app::SimOptions& o) {
              o.inputFile = timeline();
@@ -143,6 +158,71 @@ TEST(SimRun, StopConditionsLimitsAndExitStatuses) {
     }
 }
 
+TEST(SimRun, TheScreenIsTheFlagsElseTheTimelinesAndFollowsItsEvents) {
+    TempDir tmp;
+    struct Case {
+        const char* what;
+        std::string timeline;  // empty: none
+        std::optional<dw::ScreenSize> flag;
+        int status;
+        dw::ScreenSize end;  // the input's screen after the run
+    };
+    const std::vector<Case> cases = {
+        {"neither", "", std::nullopt, app::kConditionMet, {800, 480}},
+        {"the timeline's", "screen 1024 600\n", std::nullopt, app::kConditionMet, {1024, 600}},
+        {"--size", "", dw::ScreenSize{640, 360}, app::kConditionMet, {640, 360}},
+        {"--size over the timeline's", "screen 1024 600\n", dw::ScreenSize{640, 360}, app::kConditionMet, {640, 360}},
+        {"resized on the way", "screen 1024 600\nf 5 screen 300 200\n", dw::ScreenSize{640, 360}, app::kConditionMet,
+         {300, 200}},
+        {"no screen at all", "", dw::ScreenSize{0, 480}, app::kBadArguments, {800, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::SimOptions o = simtest::options();
+        o.frames = 10;
+        if (!c.timeline.empty()) o.inputFile = tmp.write("screen.timeline", c.timeline).string();
+        o.screen = c.flag;
+        dw::ScreenSize end;
+        const simtest::Run r = simtest::run(o, nullptr, [&](dw::Engine& e) {
+            end = {e.service<dw::Input>().screenWidth(), e.service<dw::Input>().screenHeight()};
+        });
+        EXPECT_EQ(r.result.status, c.status) << joined(r.log);
+        EXPECT_EQ(end, c.end) << end.width << "x" << end.height;
+        if (c.status == app::kBadArguments) {
+            EXPECT_TRUE(contains(r.log, "dogwatch-sim: each side of the screen must be from 1 to 16384 pixels"))
+                << joined(r.log);
+        }
+    }
+}
+
+// Hears the game go to the background and back.
+class PauseHeard : public dw::System {
+public:
+    explicit PauseHeard(dw::Engine& e) : engine_(e) {}
+    void appPause(bool paused) override {
+        heard.push_back(std::string(paused ? "pause" : "resume") + " after frame " + std::to_string(engine_.time.frame));
+    }
+    std::vector<std::string> heard;
+
+private:
+    dw::Engine& engine_;
+};
+
+TEST(SimRun, AdAndAppEventsOfATimelineComeBetweenTheFramesAsInTheWindow) {
+    TempDir tmp;
+    app::SimOptions o = simtest::options();
+    o.inputFile = tmp.write("away.timeline", "f 10 app pause\nf 10 app resume\nf 20 ad close\n").string();
+    o.frames = 30;
+    std::vector<std::string> heard;
+    const simtest::Run r = simtest::run(
+        o, [](dw::Engine& e) { e.service<PauseHeard>(); },
+        [&](dw::Engine& e) { heard = e.service<PauseHeard>().heard; });
+    EXPECT_EQ(r.result.status, app::kConditionMet);
+    EXPECT_EQ(heard, (std::vector<std::string>{"pause after frame 9", "resume after frame 9"}));
+    // With nothing showing the ad service says so, at the game time of frame 19.
+    EXPECT_TRUE(contains(r.log, "[    0.317] ads: close overlay ignored: nothing is showing")) << joined(r.log);
+}
+
 TEST(SimRun, MaxSecondsEndsEvenWhenGameTimeStandsStill) {
     app::SimOptions o = simtest::options();
     o.maxSeconds = 1;
@@ -208,7 +288,8 @@ TEST(SimArgs, FlagsAndMistakes) {
              EXPECT_FALSE(o.maxSeconds);
              EXPECT_FALSE(o.untilLog || o.untilActive || o.untilScene || o.inputFile);
              EXPECT_FALSE(o.autoplay || o.dumpPrefs);
-             EXPECT_DOUBLE_EQ(o.step, 1.0 / 60.0);
+             EXPECT_FALSE(o.step) << "the timeline's step, else 1/60";
+             EXPECT_FALSE(o.screen);
              EXPECT_EQ(o.app.platform, dw::Device::Platform::Other);
          }},
         {{"--scene",        "Level1",
@@ -222,7 +303,8 @@ TEST(SimArgs, FlagsAndMistakes) {
           "p.sqlite",       "--dump-prefs",
           "--platform",     "android",
           "--step",         "0.02",
-          "--data",         "somewhere"},
+          "--data",         "somewhere",
+          "--size",         "1024x600"},
          std::nullopt,
          [&](const app::SimOptions& o) {
              EXPECT_EQ(o.scene, "Level1");
@@ -236,8 +318,9 @@ TEST(SimArgs, FlagsAndMistakes) {
              EXPECT_EQ(o.app.prefsPath, "p.sqlite");
              EXPECT_TRUE(o.dumpPrefs);
              EXPECT_EQ(o.app.platform, dw::Device::Platform::Android);
-             EXPECT_DOUBLE_EQ(o.step, 0.02);
+             EXPECT_DOUBLE_EQ(o.step.value_or(0), 0.02);
              EXPECT_EQ(o.app.dataDir, "somewhere");
+             EXPECT_EQ(o.screen, (dw::ScreenSize{1024, 600}));
          }},
         {{"--platform", "iphone"},
          std::nullopt,
@@ -248,6 +331,14 @@ TEST(SimArgs, FlagsAndMistakes) {
         {{"--platform", "windows"}, app::kBadArguments, nullptr},
         {{"--step", "2"}, app::kBadArguments, nullptr},
         {{"--step", "0"}, app::kBadArguments, nullptr},
+        {{"--size", "1x16384"},
+         std::nullopt,
+         [](const app::SimOptions& o) { EXPECT_EQ(o.screen, (dw::ScreenSize{1, 16384})); }},
+        {{"--size", "800"}, app::kBadArguments, nullptr},
+        {{"--size", "800x"}, app::kBadArguments, nullptr},
+        {{"--size", "0x480"}, app::kBadArguments, nullptr},
+        {{"--size", "800x16385"}, app::kBadArguments, nullptr},
+        {{"--size", "-800x480"}, app::kBadArguments, nullptr},
         {{"--input", (tmp.path / "missing.timeline").string()}, app::kBadArguments, nullptr},
         {{"--bogus"}, app::kBadArguments, nullptr},
         {{"--scene"}, app::kBadArguments, nullptr},
@@ -363,6 +454,7 @@ TEST(SimProgram, ExitStatusesAndWhatItPrints) {
         {"an unknown scene", with({"--scene", "Nope"}), 2, {"scene \"Nope\" is not in the build list"}},
         {"a script only the tests have", with({"--scene", "Chase"}), 2, {"unknown component or script \"Relay\""}},
         {"a bad flag", with({"--frames", "0"}), 2, {}},
+        {"a bad size", with({"--size", "800by480"}), 2, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/RecordingAdMediation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Script.h"
 #include "engine/input/Input.h"
@@ -125,6 +126,24 @@ TEST(TimelineParse, EveryAction) {
              EXPECT_EQ(e.verb, "up");
              EXPECT_DOUBLE_EQ(e.time, 0);
          }},
+        {"f 300 screen 1024 600",
+         [](const E& e) {
+             EXPECT_EQ(e.action, "screen");
+             EXPECT_EQ(e.screen, (dw::ScreenSize{1024, 600}));
+             EXPECT_TRUE(dw::isBetweenFrames(e));
+         }},
+        {"t 7 ad close",
+         [](const E& e) {
+             EXPECT_EQ(e.action, "ad");
+             EXPECT_EQ(e.verb, "close");
+             EXPECT_TRUE(dw::isBetweenFrames(e));
+         }},
+        {"f 8 app pause",
+         [](const E& e) {
+             EXPECT_EQ(e.action, "app");
+             EXPECT_EQ(e.verb, "pause");
+         }},
+        {"f 8 app resume", [](const E& e) { EXPECT_EQ(e.verb, "resume"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -141,13 +160,41 @@ TEST(TimelineParse, EveryAction) {
         ASSERT_EQ(again.events.size(), 1u) << text;
         c.check(again.events[0]);
     }
-    EXPECT_FALSE(dw::parseTimeline("t 1 click OK\n", "in.txt").step);
-    EXPECT_DOUBLE_EQ(dw::parseTimeline("step 0.02\nt 1 click OK\n", "in.txt").step.value_or(0), 0.02);
+}
+
+TEST(TimelineParse, HeadersGiveTheStepAndTheScreen) {
+    const dw::Timeline none = dw::parseTimeline("t 1 click OK\n", "in.txt");
+    EXPECT_FALSE(none.step);
+    EXPECT_FALSE(none.screen);
+    EXPECT_FALSE(dw::isBetweenFrames(none.events.at(0)));
+
+    const dw::Timeline both = dw::parseTimeline("screen 640 360\nstep 0.02\nscreen 1280 720\n", "in.txt");
+    EXPECT_TRUE(both.errors.empty()) << joined(both.errors);
+    EXPECT_TRUE(both.events.empty()) << "headers are no events";
+    EXPECT_EQ(both.screen, (dw::ScreenSize{1280, 720})) << "the last one counts";
+
+    // A frame rate written to five figures or more is that rate exactly; other steps are as written.
+    struct Case {
+        const char* text;
+        double step;
+    };
+    const std::vector<Case> cases = {
+        {"0.0166667", 1.0 / 60}, {"0.016667", 1.0 / 60},         {"0.016666666666666666", 1.0 / 60},
+        {"0.0333333", 1.0 / 30}, {"0.001", 1.0 / 1000},          {"0.02", 0.02},
+        {"0.01667", 0.01667},    {"0.015", 0.015},               {"0.0001234", 0.0001234},
+        {"1", 1.0},              {"0.3", 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const dw::Timeline tl = dw::parseTimeline(std::string("step ") + c.text + "\n", "in.txt");
+        ASSERT_TRUE(tl.step);
+        EXPECT_EQ(*tl.step, c.step);
+    }
 }
 
 TEST(TimelineParse, MistakesAreReportedWithTheirLines) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"x 1 click OK", "a line starts with t SECONDS, f FRAME or step SECONDS"},
+        {"x 1 click OK", "a line starts with t SECONDS, f FRAME, step SECONDS or screen WIDTH HEIGHT"},
         {"t -1 click OK", "expected a time in seconds after t"},
         {"t soon click OK", "expected a time in seconds after t"},
         {"f 0 click OK", "expected a frame number from 1 after f"},
@@ -172,6 +219,19 @@ TEST(TimelineParse, MistakesAreReportedWithTheirLines) {
         {"step 0", "step: expected a positive number of seconds up to 1"},
         {"step 2", "step: expected"},
         {"step fast", "step: expected"},
+        {"screen 800", "screen: expected screen WIDTH HEIGHT, whole pixels from 1 to 16384"},
+        {"screen 0 480", "screen: expected"},
+        {"screen 800 20000", "screen: expected"},
+        {"screen 800.5 480", "screen: expected"},
+        {"screen 800 480 60", "screen: expected"},
+        {"t 1 screen 800 -480", "screen: expected"},
+        {"t 1 screen wide 480", "screen: expected"},
+        {"t 1 ad", "ad: expected ad close"},
+        {"t 1 ad open", "ad: expected ad close"},
+        {"t 1 ad close now", "ad: expected ad close"},
+        {"t 1 app", "app: expected app pause|resume"},
+        {"t 1 app quit", "app: expected app pause|resume"},
+        {"t 1 app pause 2", "app: expected app pause|resume"},
     };
     // All in one file, each after a good line: every mistake is found, at its own line.
     std::string text;
@@ -374,6 +434,86 @@ TEST_F(TimelinePlay, ALiftWithNoPositionFromAFreshSourceIsWhereTheFingerIs) {
     EXPECT_EQ(in.touch(0).phase, dw::TouchPhase::Ended);
     EXPECT_EQ(in.touch(0).position, dw::Vec2(300, 200));
     EXPECT_EQ(in.touch(0).deltaPosition, dw::Vec2(0, 0));
+}
+
+// ---------------------------------------------------------------- between frames
+
+// Hears the game go to the background and back, and holds the game's clock while it is away,
+// as the game's pause menu does.
+class PauseWatch : public dw::Script {
+public:
+    static constexpr const char* kType = "TimelinePauseWatch";
+    static void bind(dw::Binding<PauseWatch>&) {}
+    void onAppPause(bool paused) override {
+        heard.push_back(std::string(paused ? "pause" : "resume") + " after frame " +
+                        std::to_string(engine().time.frame));
+        engine().time.timeScale = paused ? 0 : 1;
+    }
+    std::vector<std::string> heard;
+};
+
+TEST(TimelineBetweenFrames, ScreenAdAndAppEventsComeBeforeTheClockMovesWhenThePlayerAsks) {
+    const std::string text =
+        "f 3 screen 1024 600\n"
+        "t 0.05 app pause\n"  // frame 3's time
+        "f 3 click OK\n"
+        "f 3 ad close\n"
+        "f 5 app resume\n";
+    using Deltas = std::vector<double>;
+    struct Case {
+        const char* what;
+        bool ahead;  // beforeFrame is called before each frame
+        std::vector<std::string> heard;
+        Deltas deltas;  // each frame's game step
+    };
+    const std::vector<Case> cases = {
+        // As in the window: away after frame 2, back after frame 4, frames 3 and 4 held.
+        {"before the frame", true, {"pause after frame 2", "resume after frame 4"}, {kStep, kStep, 0, 0, kStep, kStep}},
+        // Left to the input phase, each comes one frame's step late.
+        {"in the input phase", false, {"pause after frame 3", "resume after frame 5"}, {kStep, kStep, kStep, 0, 0, kStep}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dw::Engine e;
+        e.log.setEcho(false);
+        auto ads = std::make_shared<dw::RecordingAdMediation>();
+        e.setService<dw::AdMediation>(ads);
+        dw::Input& in = e.service<dw::Input>();
+        auto source = std::make_shared<dw::TimelineSource>(e, dw::parseTimeline(text, "between.txt"), nullptr);
+        in.setSource(source);
+        PauseWatch& watch = e.create("Watch")->add<PauseWatch>();
+        Deltas deltas;
+        for (int f = 1; f <= 6; ++f) {
+            if (c.ahead) source->beforeFrame(kStep);
+            if (f == 3) {
+                SCOPED_TRACE("before frame 3");
+                EXPECT_EQ(in.screenWidth(), c.ahead ? 1024 : 800);
+                EXPECT_EQ(ads->callCount("closeOverlay"), c.ahead ? 1u : 0u);
+                EXPECT_TRUE(in.pendingPresses().empty()) << "the game's input waits for its frame";
+            }
+            e.frame(kStep);
+            deltas.push_back(e.time.deltaTime);
+        }
+        EXPECT_EQ(in.screenWidth(), 1024);
+        EXPECT_EQ(in.screenHeight(), 600);
+        EXPECT_EQ(ads->callCount("closeOverlay"), 1u) << "once, however it was applied";
+        EXPECT_EQ(in.pendingPresses().size(), 1u);
+        EXPECT_EQ(watch.heard, c.heard);
+        EXPECT_EQ(deltas, c.deltas);
+        EXPECT_TRUE(source->finished());
+        EXPECT_TRUE(e.log.lines().empty()) << joined(e.log.lines());
+    }
+}
+
+TEST(TimelineBetweenFrames, AnAdClosedWithNoAdServiceIsOneLineOfTheLog) {
+    dw::Engine e;
+    e.log.setEcho(false);
+    auto source = std::make_shared<dw::TimelineSource>(e, dw::parseTimeline("f 1 ad close\n", "ads.txt"), nullptr);
+    e.service<dw::Input>().setSource(source);
+    source->beforeFrame(kStep);
+    e.frame(kStep);
+    e.frame(kStep);
+    EXPECT_EQ(e.log.lines(), (std::vector<std::string>{"input: no ad service; \"ad close\" ignored"}));
 }
 
 // ---------------------------------------------------------------- through the screen overlay

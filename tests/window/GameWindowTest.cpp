@@ -107,6 +107,33 @@ public:
     void onAppQuit() override { log("watch: quit"); }
 };
 
+// Shows an interstitial as soon as one is ready, and tells the log when it opens and closes.
+class AdShower : public dw::Script {
+public:
+    static constexpr const char* kType = "AdShower";
+    static void bind(dw::Binding<AdShower>&) {}
+    void onFirstFrame() override {
+        ads_ = engine().findService<dw::AdMediation>();
+        if (!ads_) return;
+        dw::Log& out = engine().log;
+        ads_->onInterstitialReady([ready = ready_] { *ready = true; });
+        ads_->onInterstitialOpened([&out] { out.write("shower: opened"); });
+        ads_->onInterstitialClosed([&out] { out.write("shower: closed"); });
+        ads_->init("0123abcd");
+        ads_->loadInterstitial();
+    }
+    void everyFrame() override {
+        if (shown_ || !ads_ || !*ready_) return;
+        shown_ = true;
+        ads_->showInterstitial();
+    }
+
+private:
+    dw::AdMediation* ads_ = nullptr;
+    std::shared_ptr<bool> ready_ = std::make_shared<bool>(false);
+    bool shown_ = false;
+};
+
 const glm::vec3 kCamPos{0, 3, -6};
 glm::quat camRot() { return dw::eulerToQuat({15, 0, 0}); }
 
@@ -528,10 +555,13 @@ TEST_F(WindowGameTest, Level1SessionDrivenBySdlEventsReplaysHeadlessToTheSameEnd
     o.scene = "Level1";
     o.followFocus = false;
     o.recordFile = (folder / "session.txt").string();
+    o.width = 960;
+    o.height = 540;
+    o.sizeGiven = true;
     auto g = std::make_unique<WindowGame>(o);
     ASSERT_TRUE(g->start());
     dw::Engine& e = g->engine();
-    ASSERT_EQ(g->window().drawableSize(), glm::ivec2(800, 480)) << "a recording plays on the headless screen";
+    ASSERT_EQ(g->window().drawableSize(), glm::ivec2(960, 540)) << "a recording is made at any size";
     turns(*g, 30);
     dw::ObjectRef dog = e.find("GermanShepherd");
     ASSERT_TRUE(dog);
@@ -541,6 +571,11 @@ TEST_F(WindowGameTest, Level1SessionDrivenBySdlEventsReplaysHeadlessToTheSameEnd
     pushKey(true, SDLK_RETURN);
     pushKey(false, SDLK_RETURN);
     turns(*g, 5);
+    // The window is made smaller: the HUD is laid out anew, and the thumb goes where the stick is now.
+    SDL_SetWindowSize(g->window().sdlWindow(), 800, 480);
+    turns(*g, 2);
+    ASSERT_EQ(g->window().drawableSize(), glm::ivec2(800, 480));
+    ASSERT_EQ(e.service<dw::Input>().screenWidth(), 800);
     dw::ObjectRef stick = e.find("JoyStick");
     ASSERT_TRUE(stick);
     const dw::Rect pad = stick->find<dw::GuiTexture>()->screenRect(800, 480);
@@ -582,7 +617,8 @@ TEST_F(WindowGameTest, Level1SessionDrivenBySdlEventsReplaysHeadlessToTheSameEnd
     std::ifstream rec(o.recordFile.value());
     std::stringstream text;
     text << rec.rdbuf();
-    EXPECT_NE(text.str().find("step 0.016666666666666666"), std::string::npos);
+    EXPECT_NE(text.str().find("\nstep 0.016666666666666666\nscreen 960 540\n"), std::string::npos) << text.str();
+    EXPECT_TRUE(std::regex_search(text.str(), std::regex("\nf [0-9]+ screen 800 480\n"))) << text.str();
     EXPECT_TRUE(std::regex_search(text.str(), std::regex("f [0-9]+ press [^\\n]*Booster"))) << text.str();
     EXPECT_NE(text.str().find("key down Escape"), std::string::npos);
     EXPECT_NE(text.str().find("# frames " + std::to_string(frames)), std::string::npos);
@@ -599,6 +635,89 @@ TEST_F(WindowGameTest, Level1SessionDrivenBySdlEventsReplaysHeadlessToTheSameEnd
     EXPECT_EQ(replayDog->transform().position(), end);
     EXPECT_EQ(replay.engine().log.lines(), windowLines);
     EXPECT_EQ(replay.engine().time.timeScale, 0.0);
+}
+
+// ---- an ad closed and a trip to the background, recorded and replayed headless -------------------
+
+TEST_F(WindowGameTest, ASessionWithAnAdClosedAndATripToTheBackgroundReplaysHeadlessToTheSameLog) {
+    DataFolder data({{"Day", street() + "  - name: Shower\n    components: [{type: AdShower}]\n"}});
+    const int W = 400, H = 240;
+    WindowOptions o;
+    o.app.dataDir = data.path().string();
+    o.app.prefsPath = (data / "prefs.sqlite").string();
+    o.app.echoLog = false;
+    o.scene = "Day";
+    o.width = W;
+    o.height = H;
+    o.sizeGiven = true;
+    o.followFocus = false;
+    o.recordFile = (data / "session.txt").string();
+    auto g = std::make_unique<WindowGame>(o);
+    g->engine().registry.add<AppWatch>(AppWatch::kType);
+    g->engine().registry.add<AdShower>(AdShower::kType);
+    ASSERT_TRUE(g->start());
+    dw::Engine& e = g->engine();
+    for (int i = 0; i < 300 && !g->overlayShowing(); ++i) turns(*g, 1);
+    ASSERT_TRUE(g->overlayShowing());
+    turns(*g, 20);
+
+    // Closed with its button long before its time is up.
+    const dw::Rect close = FrameBuilder::overlayCloseRect(W, H);
+    const glm::ivec2 at(int(close.centre().x), int(H - close.centre().y));
+    pushMouse(SDL_MOUSEBUTTONDOWN, at.x, at.y);
+    turns(*g, 2);
+    ASSERT_FALSE(g->overlayShowing());
+    pushMouse(SDL_MOUSEBUTTONUP, at.x, at.y);
+    turns(*g, 10);
+
+    // Away for a few turns, then back.
+    SDL_Event away{};
+    away.type = SDL_APP_WILLENTERBACKGROUND;
+    push(away);
+    turns(*g, 3);
+    ASSERT_TRUE(g->inBackground());
+    SDL_Event back{};
+    back.type = SDL_APP_DIDENTERFOREGROUND;
+    push(back);
+    turns(*g, 10);
+    ASSERT_TRUE(e.log.contains("shower: closed"));
+    ASSERT_TRUE(e.log.contains("watch: resumed"));
+    const uint64_t frames = e.time.frame;
+    // The game's log with its times, but for the window's sound device.
+    auto printed = [](const dw::Log& log) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < log.lines().size(); ++i)
+            if (log.lines()[i].rfind("audio:", 0) != 0)
+                out.push_back(std::to_string(log.times().at(i)) + " " + log.lines()[i]);
+        return out;
+    };
+    const std::vector<std::string> windowLines = printed(e.log);
+    g->stop();
+
+    std::ifstream rec(o.recordFile.value());
+    std::stringstream text;
+    text << rec.rdbuf();
+    const std::string recorded = text.str();
+    EXPECT_NE(recorded.find("\nscreen 400 240\n"), std::string::npos) << recorded;
+    EXPECT_TRUE(std::regex_search(recorded, std::regex("\nf [0-9]+ ad close\n"))) << recorded;
+    // No frames are played in the background: both lines are for the frame after.
+    EXPECT_TRUE(std::regex_search(recorded, std::regex("\nf ([0-9]+) app pause\nf \\1 app resume\n")))
+        << recorded;
+
+    App replay([&] {
+        AppOptions a = quietOptions();
+        a.dataDir = data.path().string();
+        return a;
+    }());
+    replay.engine().registry.add<AppWatch>(AppWatch::kType);
+    replay.engine().registry.add<AdShower>(AdShower::kType);
+    SimOptions so;
+    so.scene = "Day";
+    so.frames = static_cast<long long>(frames);
+    so.inputFile = o.recordFile;
+    ASSERT_EQ(runSimulation(so, &replay).status, kConditionMet);
+    EXPECT_EQ(replay.engine().service<dw::Input>().screenWidth(), W);
+    EXPECT_EQ(printed(replay.engine().log), windowLines);
 }
 
 }  // namespace
