@@ -78,6 +78,9 @@ bool activeNamed(dw::Engine& e, const std::string& name) { return static_cast<bo
 
 SimResult runSimulation(const SimOptions& o, App* existing) {
     SimResult result;
+    // A game time that is not a finite positive number (NaN slips through the flag's check)
+    // is a bad argument, and a huge one is held to what a frame count can hold.
+    if (o.maxSeconds && !(std::isfinite(*o.maxSeconds) && *o.maxSeconds > 0)) return result;
     std::unique_ptr<App> owned;
     App* app = existing;
     if (!app) {
@@ -150,7 +153,8 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
     long long frameLimit = o.frames ? *o.frames : hasCondition ? kDefaultConditionFrames : kDefaultFrames;
     const bool byGameTime = o.maxSeconds && !o.frames;
     if (byGameTime)
-        frameLimit = static_cast<long long>(std::ceil(*o.maxSeconds / step)) * kMaxSecondsFrameFactor + kDefaultFrames;
+        frameLimit = static_cast<long long>(std::min(std::ceil(*o.maxSeconds / step) * kMaxSecondsFrameFactor, 1e15)) +
+                     kDefaultFrames;
     auto conditionMet = [&] {
         if (o.untilLog && logHit) return true;
         if (o.untilActive && activeNamed(e, *o.untilActive)) return true;

@@ -119,6 +119,28 @@ namespace {
 
 using anim_detail::FileReader;
 
+// YAML aliases let a short file repeat one list of keys in every track of every clip: a file
+// stops at this many keys and events (the game's clip files hold a few hundred).
+constexpr size_t kMaxKeysPerFile = 20000;
+
+struct KeyBudget {
+    size_t left = kMaxKeysPerFile;
+    bool said = false;
+
+    // Takes `count` more keys or events; false (said once a file) when there would be too many.
+    bool take(FileReader& r, const YAML::Node& at, const std::string& field, size_t count) {
+        if (count <= left) {
+            left -= count;
+            return true;
+        }
+        if (!said)
+            r.error(at, field, "a clip file holds at most " + std::to_string(kMaxKeysPerFile) +
+                                   " keys and events");
+        said = true;
+        return false;
+    }
+};
+
 bool readInterpolation(FileReader& r, const YAML::Node& map, const std::string& field,
                        Interpolation& out) {
     const YAML::Node n = map["interpolation"];
@@ -134,7 +156,8 @@ bool readInterpolation(FileReader& r, const YAML::Node& map, const std::string& 
 }
 
 bool readTrack(FileReader& r, const YAML::Node& keyNode, const YAML::Node& n, const Clip& clip,
-               Interpolation clipInterp, const std::string& clipField, JointTrack& track) {
+               Interpolation clipInterp, const std::string& clipField, JointTrack& track,
+               KeyBudget& budget) {
     track.joint = keyNode.Scalar();
     track.interpolation = clipInterp;
     track.line = r.line(keyNode);
@@ -154,6 +177,7 @@ bool readTrack(FileReader& r, const YAML::Node& keyNode, const YAML::Node& n, co
         r.error(keys, field, "expected a list of keys {t, rot, pos}");
         return false;
     }
+    if (!budget.take(r, keys, field, keys.size())) return false;
     float last = -1;
     for (size_t i = 0; i < keys.size(); ++i) {
         const YAML::Node k = keys[i];
@@ -197,7 +221,7 @@ bool readTrack(FileReader& r, const YAML::Node& keyNode, const YAML::Node& n, co
     return ok;
 }
 
-bool readClip(FileReader& r, const YAML::Node& n, size_t index, Clip& clip) {
+bool readClip(FileReader& r, const YAML::Node& n, size_t index, Clip& clip, KeyBudget& budget) {
     std::string field = "clips[" + std::to_string(index) + "]";
     if (!n.IsMap()) {
         r.error(n, field, "expected a clip (a map with name, length, wrap, tracks, events)");
@@ -245,7 +269,7 @@ bool readClip(FileReader& r, const YAML::Node& n, size_t index, Clip& clip) {
                     continue;
                 }
                 JointTrack track;
-                if (!readTrack(r, kv.first, kv.second, clip, interp, field, track)) {
+                if (!readTrack(r, kv.first, kv.second, clip, interp, field, track, budget)) {
                     ok = false;
                     continue;
                 }
@@ -263,6 +287,8 @@ bool readClip(FileReader& r, const YAML::Node& n, size_t index, Clip& clip) {
     if (events.IsDefined()) {
         if (!events.IsSequence()) {
             r.error(events, field + ".events", "expected a list of {t, handler}");
+            ok = false;
+        } else if (!budget.take(r, events, field + ".events", events.size())) {
             ok = false;
         } else {
             for (size_t i = 0; i < events.size(); ++i) {
@@ -304,9 +330,10 @@ std::optional<std::vector<Clip>> readClips(FileReader& r, const YAML::Node& doc)
     }
     std::vector<Clip> clips;
     bool ok = true;
+    KeyBudget budget;
     for (size_t i = 0; i < list.size(); ++i) {
         Clip clip;
-        if (!readClip(r, list[i], i, clip)) {
+        if (!readClip(r, list[i], i, clip, budget)) {
             ok = false;
             continue;
         }

@@ -39,9 +39,10 @@ std::vector<JointPose> Rig::restPose() const {
 namespace anim_detail {
 
 int FileReader::line(const YAML::Node& node) const {
-    if (!node.IsDefined()) return 0;
+    // A node with no place of its own (an empty document) is reported at the file's start.
+    if (!node.IsDefined()) return 1;
     const YAML::Mark m = node.Mark();
-    return m.line >= 0 ? m.line + 1 : 0;
+    return m.line >= 0 ? m.line + 1 : 1;
 }
 
 void FileReader::errorAtLine(int lineNo, std::string_view field, std::string_view problem) {
@@ -156,6 +157,10 @@ namespace {
 using anim_detail::FileReader;
 
 constexpr int kMaxDepth = 64;
+// YAML aliases can repeat a joint inside itself, or a long list of parts in every joint: a rig
+// stops at a size no character comes near.
+constexpr size_t kMaxJoints = 1024;
+constexpr size_t kMaxParts = 4096;
 
 bool readColour(FileReader& r, const YAML::Node& n, const std::string& field, Vec3& out) {
     if (n.IsScalar()) {
@@ -225,7 +230,9 @@ bool readPart(FileReader& r, const YAML::Node& n, const std::string& field, RigP
     return ok;
 }
 
-bool readJoint(FileReader& r, const YAML::Node& n, int parent, int depth, Rig& rig) {
+// `partsRead` counts the parts of every joint read so far, good or bad.
+bool readJoint(FileReader& r, const YAML::Node& n, int parent, int depth, Rig& rig,
+               size_t& partsRead) {
     const std::string where = "joints";
     if (depth > kMaxDepth) {
         r.error(n, where, "joints nest deeper than " + std::to_string(kMaxDepth));
@@ -233,6 +240,10 @@ bool readJoint(FileReader& r, const YAML::Node& n, int parent, int depth, Rig& r
     }
     if (!n.IsMap()) {
         r.error(n, where, "expected a joint (a map with name, position, rotation, parts, children)");
+        return false;
+    }
+    if (rig.joints.size() >= kMaxJoints) {
+        r.error(n, where, "a rig has at most " + std::to_string(kMaxJoints) + " joints");
         return false;
     }
     RigJoint joint;
@@ -257,6 +268,10 @@ bool readJoint(FileReader& r, const YAML::Node& n, int parent, int depth, Rig& r
         if (!parts.IsSequence()) {
             r.error(parts, field + ".parts", "expected a list of parts");
             ok = false;
+        } else if ((partsRead += parts.size()) > kMaxParts) {
+            r.error(parts, field + ".parts",
+                    "a rig has at most " + std::to_string(kMaxParts) + " parts");
+            ok = false;
         } else {
             for (size_t i = 0; i < parts.size(); ++i) {
                 RigPart part;
@@ -275,8 +290,11 @@ bool readJoint(FileReader& r, const YAML::Node& n, int parent, int depth, Rig& r
             r.error(children, field + ".children", "expected a list of joints");
             ok = false;
         } else {
-            for (size_t i = 0; i < children.size(); ++i)
-                ok = readJoint(r, children[i], index, depth + 1, rig) && ok;
+            for (size_t i = 0; i < children.size(); ++i) {
+                const bool read = readJoint(r, children[i], index, depth + 1, rig, partsRead);
+                ok = read && ok;
+                if (!read && rig.joints.size() >= kMaxJoints) break;  // the rig is full: read no more
+            }
         }
     }
     return ok;
@@ -293,14 +311,19 @@ std::optional<Rig> readRig(FileReader& r, const YAML::Node& doc) {
         r.error(doc, "joints", "missing");
         return std::nullopt;
     }
+    size_t partsRead = 0;
     if (joints.IsSequence()) {
         if (joints.size() == 0) {
             r.error(joints, "joints", "a rig needs at least one joint");
             ok = false;
         }
-        for (size_t i = 0; i < joints.size(); ++i) ok = readJoint(r, joints[i], -1, 0, rig) && ok;
+        for (size_t i = 0; i < joints.size(); ++i) {
+            const bool read = readJoint(r, joints[i], -1, 0, rig, partsRead);
+            ok = read && ok;
+            if (!read && rig.joints.size() >= kMaxJoints) break;  // the rig is full: read no more
+        }
     } else {
-        ok = readJoint(r, joints, -1, 0, rig) && ok;
+        ok = readJoint(r, joints, -1, 0, rig, partsRead) && ok;
     }
     if (!ok || r.errors() > 0) return std::nullopt;
     return rig;

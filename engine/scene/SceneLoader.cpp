@@ -32,12 +32,45 @@ struct Context {
     std::vector<PendingRef> refs;
     std::vector<std::shared_ptr<Object>>* roots = nullptr;
     std::vector<std::shared_ptr<Object>>* made = nullptr;  // keeps every object alive
+    size_t items = 0;         // objects, components and field values read so far
+    bool overBudget = false;  // said once
 };
+
+// YAML aliases let a short file repeat a part of itself (or itself, inside itself) over and
+// over: past this many objects, components and field values a load stops instead of filling
+// the memory. The game's largest scene holds a few thousand.
+constexpr size_t kMaxItems = 100000;
+
+// Past this many problems in one load, one more line (at the place of the next) says so.
+constexpr size_t kMaxProblems = 200;
+
+// `line` is "file:line: field: what".
+void addProblem(Context& cx, std::string line) {
+    if (cx.errors.size() < kMaxProblems) {
+        cx.errors.push_back(std::move(line));
+    } else if (cx.errors.size() == kMaxProblems) {
+        const auto colon = line.find(':');
+        const auto place = colon == std::string::npos ? colon : line.find(':', colon + 1);
+        cx.errors.push_back(line.substr(0, place) + ": file: more than " + std::to_string(kMaxProblems) +
+                            " problems; the rest are not listed");
+    }
+}
 
 int lineOf(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
 
 void error(Context& cx, const YAML::Node& n, const std::string& field, const std::string& what) {
-    cx.errors.push_back(cx.fileStack.back() + ":" + std::to_string(lineOf(n)) + ": " + field + ": " + what);
+    addProblem(cx, cx.fileStack.back() + ":" + std::to_string(lineOf(n)) + ": " + field + ": " + what);
+}
+
+// Counts `count` more items of the load; false (and one problem line) once there are too many.
+bool spend(Context& cx, const YAML::Node& at, size_t count) {
+    cx.items += count;
+    if (cx.items <= kMaxItems) return true;
+    if (!cx.overBudget)
+        error(cx, at, "file", "more than " + std::to_string(kMaxItems) +
+                                  " objects, components and values (aliases repeating themselves?)");
+    cx.overBudget = true;
+    return false;
 }
 
 bool readNumber(const YAML::Node& n, double& out) {
@@ -156,6 +189,7 @@ void setComponentFields(Context& cx, Component& comp, const TypeInfo& type, cons
                 error(cx, value, fieldName, std::string("expected a list of ") + fieldKindName(f->element));
                 continue;
             }
+            if (!spend(cx, value, value.size())) return;
             bool ok = true;
             for (size_t i = 0; i < value.size(); ++i) {
                 FieldValue e;
@@ -196,6 +230,7 @@ void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* sc
         return;
     }
     for (const auto& c : list) {
+        if (!spend(cx, c, c.IsMap() ? c.size() : 1)) return;  // the component and each of its fields
         if (!c.IsMap() || !c["type"] || !c["type"].IsScalar()) {
             error(cx, c, "components", "each component needs a type");
             continue;
@@ -208,11 +243,12 @@ void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* sc
         }
         // An override of a prefab's component sets the fields of the one already there.
         std::shared_ptr<Component> comp;
-        for (auto& existing : obj.components())
-            if (overrides && existing->typeName() == typeName) {
-                comp = existing;
-                break;
-            }
+        if (overrides)  // (not looked for otherwise: an object of many components stays quick to read)
+            for (auto& existing : obj.components())
+                if (existing->typeName() == typeName) {
+                    comp = existing;
+                    break;
+                }
         if (!comp) {
             comp = cx.engine.registry.make(typeName, cx.engine);
             obj.attach(comp);
@@ -336,14 +372,14 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
     try {
         doc = YAML::LoadFile(path.string());
     } catch (const YAML::Exception& e) {
-        cx.errors.push_back(rel + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + e.msg);
+        addProblem(cx, rel + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + e.msg);
         return nullptr;
     }
     // Looked up only in a map: indexing any other node would turn it into one.
     const YAML::Node& file = doc;
     YAML::Node root = file.IsMap() && file["object"] ? file["object"] : file;
     if (!root.IsMap()) {
-        cx.errors.push_back(rel + ":1: object: a prefab file holds one object");
+        addProblem(cx, rel + ":1: object: a prefab file holds one object");
         return nullptr;
     }
     cx.fileStack.push_back(normal);
@@ -358,6 +394,7 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
             error(cx, n["set"], "set", "expected a list of overrides");
         } else {
             for (const auto& o : n["set"]) {
+                if (!spend(cx, o, o.IsMap() ? o.size() : 1)) break;
                 if (!o.IsMap()) {
                     error(cx, o, "set", "each override is a map with a path");
                     continue;
@@ -383,6 +420,7 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
 
 std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* parent, Object* scopeRoot, int depth,
                                    bool prefabRoot) {
+    if (!spend(cx, n, n.IsMap() ? n.size() : 1)) return nullptr;  // the object and each of its keys
     if (depth > SceneLoader::kMaxDepth) {
         error(cx, n, "children", "objects nested too deep");
         return nullptr;
@@ -440,12 +478,12 @@ void resolveRefs(Context& cx) {
         auto locate = [&](const std::string& path, FieldKind kind, std::shared_ptr<Object>& out) -> bool {
             Object* o = resolvePath(cx, path, r.scopeRoot);
             if (!o) {
-                cx.errors.push_back(r.file + ":" + std::to_string(r.line) + ": " + r.field + ": no object \"" + path + "\"");
+                addProblem(cx, r.file + ":" + std::to_string(r.line) + ": " + r.field + ": no object \"" + path + "\"");
                 return false;
             }
             if (kind == FieldKind::Component && r.info->accepts && !r.info->accepts(*o)) {
-                cx.errors.push_back(r.file + ":" + std::to_string(r.line) + ": " + r.field + ": \"" + path +
-                                    "\" has no " + r.info->componentType);
+                addProblem(cx, r.file + ":" + std::to_string(r.line) + ": " + r.field + ": \"" + path +
+                                   "\" has no " + r.info->componentType);
                 return false;
             }
             out = o->shared_from_this();
@@ -507,6 +545,7 @@ LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const
         if (!h.IsMap()) error(cx, h, "hints", "expected a map of names to values");
         else
             for (auto it = h.begin(); it != h.end(); ++it) {
+                if (!spend(cx, it->second, 1 + it->second.size())) break;
                 auto& values = out.hints[it->first.Scalar()];
                 // A copy: `it->second` belongs to a temporary that a loop must not outlive.
                 const YAML::Node given = it->second;

@@ -15,13 +15,14 @@ bool SceneManager::setDataDir(const std::filesystem::path& dir) {
         return false;
     }
     std::vector<BuildEntry> entries;
-    const YAML::Node list = doc["scenes"];
+    // Only a map has a "scenes" entry (asking a scalar for one throws).
+    const YAML::Node list = doc.IsMap() ? doc["scenes"] : YAML::Node();
     if (!list || !list.IsSequence()) {
         engine_.log.write("scenes/build.yaml:1: scenes: expected a list of scenes");
         return false;
     }
     for (const auto& e : list) {
-        if (!e.IsMap() || !e["name"] || !e["file"]) {
+        if (!e.IsMap() || !e["name"] || !e["file"] || !e["name"].IsScalar() || !e["file"].IsScalar()) {
             engine_.log.write("scenes/build.yaml:" + std::to_string(e.Mark().line + 1) + ": scenes: each entry needs a name and a file");
             return false;
         }
