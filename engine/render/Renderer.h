@@ -20,7 +20,7 @@ struct RendererConfig {
 
 // What the last draw did.
 struct RenderStats {
-    int meshes = 0;        // meshes drawn (those out of view are skipped)
+    int meshes = 0;        // meshes drawn (those out of view or hidden behind boxes are skipped)
     int triangles = 0;     // of the meshes drawn
     int shadows = 0;       // contact shadow discs drawn
     int screenItems = 0;   // screen items drawn

@@ -1,6 +1,7 @@
 #include "engine/render/Shaders.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/render/RenderFrame.h"
 
@@ -9,7 +10,7 @@ namespace dw {
 namespace {
 
 // Both dialects accept everything below: layout locations on inputs and fragment outputs,
-// constant-length loops indexing uniform arrays, gl_VertexID.
+// flat varyings, uniform arrays indexed by constants, gl_VertexID.
 
 const char* kWorldVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -27,8 +28,9 @@ uniform mat4 uViewProj;
 
 out vec3 vWorldPos;
 out vec3 vNormal;
-out vec4 vColour;
-out float vEmissive;
+// The same for the whole mesh: flat ones cost nothing to interpolate.
+flat out vec4 vColour;
+flat out float vEmissive;
 
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -41,21 +43,24 @@ void main() {
 }
 )";
 
-// The light counts are compiled in (DW_DIRECTIONAL_LIGHTS and so on): loops of a known length
-// run much faster on software renderers than loops bounded by uniforms.
+// The light counts are compiled in (DW_DIRECTIONAL_LIGHTS and so on) and each light gets its
+// own written-out call in place of DW_LIGHT_CALLS: software renderers run loops, even of a
+// known length, far slower than straight code. Nor are there early outs, as they run both
+// sides of a branch anyway: a light out of range or a surface facing away adds nothing
+// through the arithmetic instead. Inverse square roots stand in for lengths and divisions.
 const char* kWorldFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
-in vec4 vColour;
-in float vEmissive;
+flat in vec4 vColour;
+flat in float vEmissive;
 
 uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
-uniform vec4 uDirDirection[8];  // xyz: towards the light
-uniform vec4 uDirColour[8];     // rgb: colour * intensity
-uniform vec4 uPointPosition[8];  // w: range
+uniform vec4 uDirDirection[8];   // xyz: towards the light
+uniform vec4 uDirColour[8];      // rgb: colour * intensity
+uniform vec4 uPointPosition[8];  // w: 1 / range^2
 uniform vec4 uPointColour[8];
-uniform vec4 uSpotPosition[8];   // w: range
+uniform vec4 uSpotPosition[8];   // w: 1 / range^2
 uniform vec4 uSpotDirection[8];  // xyz: the way the cone points, w: cos of the outer half angle
 uniform vec4 uSpotColour[8];     // w: cos of the inner half angle
 
@@ -63,25 +68,50 @@ layout(location = 0) out vec4 fragColour;
 
 const float kSpecular = 0.25;
 
-void addLight(vec3 n, vec3 v, vec3 l, vec3 radiance, inout vec3 diffuse, inout vec3 specular) {
-    float lambert = max(dot(n, l), 0.0);
-    if (lambert <= 0.0) return;
-    vec3 h = normalize(l + v);
-    diffuse += radiance * lambert;
-    // A highlight of power 32, by squaring (cheaper than pow on software renderers).
-    float s = max(dot(n, h), 0.0);
+// One light arriving from direction l (unit, towards the light) with colour * attenuation.
+// nv is dot(n, v), the same for every light.
+void addLight(vec3 n, vec3 v, float nv, vec3 l, vec3 colour, float attenuation,
+              inout vec3 diffuse, inout vec3 specular) {
+    float cosine = dot(n, l);
+    // dot(n, h) for the half vector h = normalize(l + v), as |l + v|^2 = 2 + 2 dot(l, v).
+    float s = max((cosine + nv) * inversesqrt(max(2.0 + 2.0 * dot(l, v), 1e-8)), 0.0);
+    // A highlight of power 32 by squaring (cheaper than pow), on the lit side only.
     s *= s;
     s *= s;
     s *= s;
     s *= s;
     s *= s;
-    specular += radiance * (kSpecular * s);
+    diffuse += colour * (max(cosine, 0.0) * attenuation);
+    specular += colour * ((cosine > 0.0 ? kSpecular * s : 0.0) * attenuation);
 }
 
-float falloff(float distance, float range) {
-    float x = clamp(distance / max(range, 0.0001), 0.0, 1.0);
-    float window = 1.0 - x * x;
+// (1 - (distance / range)^2)^2, zero at and beyond the range.
+float falloff(float distanceSquared, float inverseRangeSquared) {
+    float window = 1.0 - min(distanceSquared * inverseRangeSquared, 1.0);
     return window * window;
+}
+
+void addDirectionalLight(int i, vec3 n, vec3 v, float nv, inout vec3 diffuse,
+                         inout vec3 specular) {
+    addLight(n, v, nv, uDirDirection[i].xyz, uDirColour[i].rgb, 1.0, diffuse, specular);
+}
+
+void addPointLight(int i, vec3 n, vec3 v, float nv, inout vec3 diffuse, inout vec3 specular) {
+    vec3 d = uPointPosition[i].xyz - vWorldPos;
+    float distanceSquared = dot(d, d);
+    vec3 l = d * inversesqrt(max(distanceSquared, 1e-8));
+    addLight(n, v, nv, l, uPointColour[i].rgb, falloff(distanceSquared, uPointPosition[i].w),
+             diffuse, specular);
+}
+
+void addSpotLight(int i, vec3 n, vec3 v, float nv, inout vec3 diffuse, inout vec3 specular) {
+    vec3 d = uSpotPosition[i].xyz - vWorldPos;
+    float distanceSquared = dot(d, d);
+    vec3 l = d * inversesqrt(max(distanceSquared, 1e-8));
+    float cone =
+        smoothstep(uSpotDirection[i].w, uSpotColour[i].w, dot(-l, uSpotDirection[i].xyz));
+    addLight(n, v, nv, l, uSpotColour[i].rgb,
+             cone * falloff(distanceSquared, uSpotPosition[i].w), diffuse, specular);
 }
 
 void main() {
@@ -91,48 +121,33 @@ void main() {
     }
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uCameraPos - vWorldPos);
+    float nv = dot(n, v);
     vec3 diffuse = uAmbient;
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < DW_DIRECTIONAL_LIGHTS; ++i)
-        addLight(n, v, uDirDirection[i].xyz, uDirColour[i].rgb, diffuse, specular);
-    for (int i = 0; i < DW_POINT_LIGHTS; ++i) {
-        vec3 d = uPointPosition[i].xyz - vWorldPos;
-        float distance = length(d);
-        if (distance >= uPointPosition[i].w) continue;
-        vec3 l = d / max(distance, 0.0001);
-        addLight(n, v, l, uPointColour[i].rgb * falloff(distance, uPointPosition[i].w),
-                 diffuse, specular);
-    }
-    for (int i = 0; i < DW_SPOT_LIGHTS; ++i) {
-        vec3 d = uSpotPosition[i].xyz - vWorldPos;
-        float distance = length(d);
-        if (distance >= uSpotPosition[i].w) continue;
-        vec3 l = d / max(distance, 0.0001);
-        float cone = smoothstep(uSpotDirection[i].w, uSpotColour[i].w,
-                                dot(-l, uSpotDirection[i].xyz));
-        if (cone <= 0.0) continue;
-        addLight(n, v, l, uSpotColour[i].rgb * (cone * falloff(distance, uSpotPosition[i].w)),
-                 diffuse, specular);
-    }
+DW_LIGHT_CALLS
     fragColour = vec4(vColour.rgb * diffuse + specular, vColour.a);
 }
 )";
 
 const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProj;  // of the camera's rotation only
+
+// The view ray through the vertex. It is affine in the screen position (the far plane's w is
+// the same everywhere), so the interpolated ray is exact and the fragments need no matrix.
+out vec3 vRay;
 
 void main() {
     // One triangle that covers the screen.
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vNdc = corner * 2.0 - 1.0;
-    gl_Position = vec4(vNdc, 1.0, 1.0);  // at the far plane
+    vec2 ndc = corner * 2.0 - 1.0;
+    vRay = (uInverseViewProj * vec4(ndc, 1.0, 1.0)).xyz;
+    gl_Position = vec4(ndc, 1.0, 1.0);  // at the far plane
 }
 )";
 
 const char* kSkyFragment = R"(
-in vec2 vNdc;
+in vec3 vRay;
 
-uniform mat4 uInverseViewProj;  // of the camera's rotation only
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
@@ -140,9 +155,7 @@ uniform vec3 uBottom;
 layout(location = 0) out vec4 fragColour;
 
 void main() {
-    vec4 far = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 direction = normalize(far.xyz / far.w);
-    float up = clamp(direction.y, -1.0, 1.0);
+    float up = clamp(vRay.y * inversesqrt(dot(vRay, vRay)), -1.0, 1.0);
     float t = 1.0 - (1.0 - abs(up)) * (1.0 - abs(up));
     vec3 colour = up >= 0.0 ? mix(uHorizon, uTop, t) : mix(uHorizon, uBottom, t);
     fragColour = vec4(colour, 1.0);
@@ -292,6 +305,22 @@ ShaderSource shaderSource(ShaderProgramKind kind, ShaderDialect dialect,
         defines = "#define DW_DIRECTIONAL_LIGHTS " + count(lights.directional) +
                   "\n#define DW_POINT_LIGHTS " + count(lights.point) +
                   "\n#define DW_SPOT_LIGHTS " + count(lights.spot) + "\n";
+        std::string calls;
+        const struct {
+            const char* function;
+            int count;
+        } kinds[] = {{"addDirectionalLight", lights.directional},
+                     {"addPointLight", lights.point},
+                     {"addSpotLight", lights.spot}};
+        for (const auto& kind : kinds)
+            for (int i = 0; i < std::clamp(kind.count, 0, kMaxLightsPerKind); ++i)
+                calls += std::string("    ") + kind.function + "(" + std::to_string(i) +
+                         ", n, v, nv, diffuse, specular);\n";
+        std::string body = fragment;
+        const std::string marker = "DW_LIGHT_CALLS\n";
+        if (const size_t at = body.find(marker); at != std::string::npos)
+            body.replace(at, marker.size(), calls);
+        return {header + vertex, header + defines + body};
     }
     return {header + vertex, header + defines + fragment};
 }
