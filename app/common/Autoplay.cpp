@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/input/Input.h"
+#include "engine/paths/WaypointPath.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScreenElement.h"
@@ -13,7 +14,10 @@
 namespace app {
 
 namespace {
-constexpr double kPressEvery = 0.6;  // seconds between two presses: a person's pace
+constexpr double kPressEvery = 0.6;    // seconds between two presses: a person's pace
+constexpr double kResolveEvery = 0.25;  // seconds between two look-ups of a goal not found yet
+constexpr float kCrumb = 1.0f;          // metres the goal moves between two points of its trail
+constexpr float kReached = 2.5f;        // metres from a route or trail point that count as there
 
 const std::vector<std::string>* hint(dw::Engine& e, const std::string& name) {
     const auto& h = e.service<dw::SceneManager>().hints();
@@ -43,13 +47,33 @@ void Autoplay::drive() {
     auto& sm = engine_.service<dw::SceneManager>();
     if (sm.loadCount() != sceneLoads_) {
         sceneLoads_ = sm.loadCount();
-        knobRest_.reset();
-        thumbDown_ = false;
-        lastPressed_.clear();
-        nextPressAt_ = engine_.time.realTime + kPressEvery;
+        newScene();
     }
     pressButtons();
     steer();
+}
+
+void Autoplay::newScene() {
+    knobRest_.reset();
+    thumbDown_ = false;
+    lastPressed_.clear();
+    nextPressAt_ = engine_.time.realTime + kPressEvery;
+    dog_ = {};
+    knob_ = {};
+    stick_ = {};
+    const auto* goalNames = hint(engine_, "goal");
+    goals_.assign(goalNames ? goalNames->size() : 0, dw::ObjectRef{});
+    resolveAt_ = 0;
+    route_.clear();
+    trailOf_ = {};
+    trail_.clear();
+    if (const auto* paths = hint(engine_, "route"))
+        for (const std::string& name : *paths) {
+            dw::Object* o = findPath(engine_, name);
+            dw::WaypointPath* path = o ? o->find<dw::WaypointPath>() : nullptr;
+            if (!path) continue;
+            for (const dw::Vec3& p : path->worldPoints()) route_.push_back(p);
+        }
 }
 
 void Autoplay::pressButtons() {
@@ -74,16 +98,72 @@ void Autoplay::liftThumb() {
     thumbDown_ = false;
 }
 
+dw::VirtualJoystick* Autoplay::stick() {
+    if (!stick_)
+        engine_.forEachActive<dw::VirtualJoystick>([&](dw::VirtualJoystick& j) {
+            if (!stick_ && j.raycastTarget) stick_ = j.object().get<dw::VirtualJoystick>();
+        });
+    dw::VirtualJoystick* j = stick_.get();
+    return j && j->object().activeInHierarchy() ? j : nullptr;
+}
+
+dw::Object* Autoplay::currentGoal() {
+    // Names that are not found yet (inactive objects are not found) are looked up again a
+    // few times a second, not every frame.
+    const auto* names = hint(engine_, "goal");
+    if (!names) return nullptr;
+    const bool resolve = engine_.time.realTime >= resolveAt_;
+    if (resolve) resolveAt_ = engine_.time.realTime + kResolveEvery;
+    for (size_t i = 0; i < goals_.size() && i < names->size(); ++i) {
+        if (!goals_[i] && resolve)
+            if (dw::Object* o = findPath(engine_, (*names)[i])) goals_[i] = o->ref();
+        dw::Object* o = goals_[i].get();
+        if (o && o->activeInHierarchy()) return o;
+    }
+    return nullptr;
+}
+
+std::optional<dw::Vec3> Autoplay::nextTarget(const dw::Vec3& dog) {
+    auto flat = [](dw::Vec3 v) { return dw::Vec2(v.x, v.z); };
+    auto near = [&](const dw::Vec3& p, float r) { return glm::length(flat(p) - flat(dog)) < r; };
+    // A point is passed once the dog is near it, or nearer to the point after it.
+    auto passed = [&](std::deque<dw::Vec3>& points) {
+        auto dist = [&](const dw::Vec3& p) { return glm::length(flat(p) - flat(dog)); };
+        while (!points.empty() && (dist(points.front()) < kReached ||
+                                   (points.size() > 1 && dist(points[1]) < dist(points.front()))))
+            points.pop_front();
+    };
+    passed(route_);
+    if (!route_.empty()) return route_.front();
+
+    dw::Object* goal = currentGoal();
+    if (!goal) return std::nullopt;
+    const dw::Vec3 at = goal->transform().position();
+    if (goal != trailOf_.get()) {
+        trailOf_ = goal->ref();
+        trail_.clear();
+    }
+    if (trail_.empty() || glm::length(flat(at) - flat(trail_.back())) > kCrumb) trail_.push_back(at);
+    passed(trail_);
+    // Close behind the goal, go straight for it.
+    if (trail_.empty() || near(at, kReached * 2)) return at;
+    return trail_.front();
+}
+
 void Autoplay::steer() {
-    const auto* goalName = hint(engine_, "goal");
-    dw::ObjectRef dog = engine_.find("GermanShepherd");
-    dw::Object* goal = goalName && !goalName->empty() ? findPath(engine_, goalName->front()) : nullptr;
-    dw::ObjectRef knob = engine_.find("JoyStick");
-    dw::VirtualJoystick* stick = nullptr;
-    engine_.forEachActive<dw::VirtualJoystick>([&](dw::VirtualJoystick& j) {
-        if (!stick && j.raycastTarget) stick = &j;
-    });
-    if (!dog || !goal || (!stick && !knob)) {
+    if (!dog_) {
+        if (dw::ObjectRef d = engine_.find("GermanShepherd")) dog_ = d;
+    }
+    if (!knob_) {
+        if (dw::ObjectRef k = engine_.find("JoyStick")) knob_ = k;
+    }
+    dw::Object* dog = dog_.get();
+    dw::Object* knob = knob_.get();
+    if (knob && !knob->activeInHierarchy()) knob = nullptr;
+    if (dog && !dog->activeInHierarchy()) dog = nullptr;
+    dw::VirtualJoystick* pad = stick();
+    const std::optional<dw::Vec3> target = dog ? nextTarget(dog->transform().position()) : std::nullopt;
+    if (!dog || !target || (!pad && !knob)) {
         liftThumb();
         return;
     }
@@ -91,7 +171,7 @@ void Autoplay::steer() {
     if (!knobRest_) knobRest_ = knob ? dw::Vec2(knob->transform().position()) : dw::Vec2(0, 0);
 
     const dw::Transform& t = dog->transform();
-    dw::Vec3 to = goal->transform().position() - t.position();
+    dw::Vec3 to = *target - t.position();
     to.y = 0;
     dw::Vec3 fwd = t.forward();
     fwd.y = 0;
@@ -101,14 +181,14 @@ void Autoplay::steer() {
     }
     to = glm::normalize(to);
     fwd = glm::normalize(fwd);
-    // Signed angle from the dog's heading to the goal: positive is to its right.
+    // Signed angle from the dog's heading to the target: positive is to its right.
     const float err = glm::degrees(std::atan2(fwd.z * to.x - fwd.x * to.z, glm::dot(fwd, to)));
 
     auto& in = engine_.service<dw::Input>();
     const int W = in.screenWidth(), H = in.screenHeight();
     const dw::Vec2 rest = *knobRest_;
     dw::Vec2 pos;
-    if (stick) {
+    if (pad) {
         // The stick's axes feed the axis controller, which subtracts the knob's rest position
         // from them: the thumb aims at rest + the offset it wants.
         dw::Vec2 want;
@@ -116,7 +196,7 @@ void Autoplay::steer() {
         else want = dw::Vec2(rest.x + (err > 0 ? 0.9f : -0.9f), rest.y + 0.3f);
         if (glm::length(want) > 1.0f) want = glm::normalize(want) * 0.999f;
         if (want.x == 0.0f) want.x = 1e-3f;  // an exact 0 leaves the dog standing
-        pos = stick->centre(W, H) + want * stick->radiusPixels(W, H);
+        pos = pad->centre(W, H) + want * pad->radiusPixels(W, H);
     } else {
         // The thumb on the touch pad: the touch controller reads the touch as a fraction of the
         // screen, less the knob's rest position (both in screen fractions).

@@ -1,13 +1,23 @@
 #pragma once
 // The bot of the headless program: plays as a person would. It presses the buttons the
-// scene's hints name when they show and can be pressed, and steers the dog towards the
-// scene's goal with the on-screen joystick (a finger on the stick, moved like a thumb).
+// scene's hints name when they show and can be pressed, and steers the dog with the on-screen
+// joystick (a finger on the stick, moved like a thumb):
+// - `hints: route: [Path, ...]` names waypoint paths it drives along first, point by point;
+// - then `hints: goal: [A, B, ...]`: it chases the first of them that is active, along the
+//   goal's own trail (where the goal has been), so it turns the corners a suspect turned
+//   instead of cutting through the houses between them.
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+
+namespace dw {
+class VirtualJoystick;
+}
 
 namespace app {
 
@@ -23,9 +33,13 @@ public:
     void drive();
 
 private:
+    void newScene();
     void pressButtons();
     void steer();
     void liftThumb();
+    dw::Object* currentGoal();
+    std::optional<dw::Vec3> nextTarget(const dw::Vec3& dog);
+    dw::VirtualJoystick* stick();
 
     dw::Engine& engine_;
     int sceneLoads_ = -1;
@@ -33,6 +47,16 @@ private:
     std::string lastPressed_;
     bool thumbDown_ = false;
     std::optional<dw::Vec2> knobRest_;  // the "JoyStick" knob's rest position, seen once per scene
+
+    // Resolved once per scene (and retried now and then while missing).
+    dw::ObjectRef dog_, knob_;
+    dw::Ref<dw::VirtualJoystick> stick_;
+    std::vector<dw::ObjectRef> goals_;  // one per goal name, empty until found
+    double resolveAt_ = 0;
+
+    std::deque<dw::Vec3> route_;  // route points still to reach
+    dw::ObjectRef trailOf_;  // the goal the trail belongs to
+    std::deque<dw::Vec3> trail_;  // where the goal has been, oldest first
 };
 
 }  // namespace app
