@@ -1,7 +1,7 @@
 #include "game/missions/CatchTheBadGuy2.h"
 
 #include "game/ads/AdsCounter.h"
-#include "game/missions/CatchTheBadGuy.h"
+#include "game/missions/MissionSteps.h"
 #include "game/state/Names.h"
 
 namespace game {
@@ -27,8 +27,7 @@ void CatchTheBadGuy2::onFirstFrame() {
 }
 
 void CatchTheBadGuy2::onTriggerEntry(dw::Collider& other) {
-    if (!capture::isDog(other)) return;
-    capture::announce(*this, suspect);
+    if (!capture::arrives(*this, other, suspect, catching)) return;
     player = find(Objects::GermanShepherd);
     off(canVasboost, controls, canVas);
     capture::play(*this, player, capture::kClaw);
@@ -44,13 +43,9 @@ dw::Sequence CatchTheBadGuy2::dropDown() {
     co_await dw::seconds(capture::kTripWait);
 
     capture::stopPath(*this, suspect, /*optional=*/false);
-    capture::placeDog(*this, player, suspect);
-    capture::play(*this, player, capture::kHowl);
-    on(dogHowl);
-    co_await dw::seconds(capture::howlLength(*this, player) + capture::kAfterHowl);
+    co_await dw::seconds(capture::howlOnSuspect(*this, player, suspect, dogHowl) + capture::kAfterHowl);
 
-    off(canVasboost);
-    on(canVasComplete);
+    capture::complete(*this, canVasboost, canVasComplete, {}, catching);
     displayAdsOnce = false;
     if (loadedSceneName() == Scenes::Level7) off(find(Objects::DogSense));
 }

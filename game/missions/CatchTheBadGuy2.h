@@ -34,6 +34,8 @@ private:
     dw::Sequence dropDown();
     // Bound for an animation event: one step of the "Ads" counter, once until the catch ends.
     void showAds();
+
+    bool catching = false;  // from the arrival to the end of the catch
 };
 
 }  // namespace game

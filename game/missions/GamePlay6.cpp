@@ -1,7 +1,7 @@
 #include "game/missions/GamePlay6.h"
 
 #include "engine/paths/PathFollower.h"
-#include "game/missions/CatchTheBadGuy.h"
+#include "game/missions/MissionSteps.h"
 #include "game/state/Names.h"
 
 namespace game {

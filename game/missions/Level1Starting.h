@@ -7,25 +7,7 @@
 
 #include "game/GameScript.h"
 
-namespace dw {
-class PathFollower;
-class WaypointPath;
-}
-
 namespace game {
-
-// Steps the mission intros share.
-namespace intro {
-// Element i of a list the scene fills; past its end null (one line logged).
-const dw::ObjectRef* at(const dw::Script& who, const std::vector<dw::ObjectRef>& list, const char* listName, size_t i);
-// Length in seconds of a clip of the object's animation player (0, logged, without one).
-double clipLength(const dw::Script& who, const dw::ObjectRef& o, const std::string& clip);
-// The object's path follower, or null (logged) without the object or the follower.
-dw::PathFollower* follower(const dw::Script& who, const dw::ObjectRef& o);
-// Sends the object's follower along `path` from its first waypoint, then writes `speed`
-// (taken up when the follower next builds its motion).
-void runAlong(const dw::Script& who, const dw::ObjectRef& o, const dw::Ref<dw::WaypointPath>& path, float speed);
-}  // namespace intro
 
 class Level1Starting : public GameScript {
 public:

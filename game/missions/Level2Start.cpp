@@ -1,7 +1,6 @@
 #include "game/missions/Level2Start.h"
 
-#include "game/missions/CatchTheBadGuy.h"
-#include "game/missions/Level1Starting.h"
+#include "game/missions/MissionSteps.h"
 
 namespace game {
 
@@ -22,6 +21,7 @@ void Level2Start::bind(dw::Binding<Level2Start>& b) {
 }
 
 void Level2Start::onFirstFrame() {
+    intro::starts(*this);
     off(canVas, buttons, mainCam, Clues, fireParticle);
     on(dummyCam);
     off(fireParticle);
@@ -40,6 +40,7 @@ void Level2Start::everyFrame() {
     // chooses a mesh's detail by its size on screen and has no per-object group to turn off.
     start(MissionObjective());
     doneAni = false;
+    intro::handsOver(*this);
 }
 
 void Level2Start::onTriggerEntry(dw::Collider&) { start(waitTillFire()); }

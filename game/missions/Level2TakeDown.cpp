@@ -1,6 +1,6 @@
 #include "game/missions/Level2TakeDown.h"
 
-#include "game/missions/CatchTheBadGuy.h"
+#include "game/missions/MissionSteps.h"
 #include "game/state/Names.h"
 
 namespace game {
@@ -22,8 +22,7 @@ void Level2TakeDown::bind(dw::Binding<Level2TakeDown>& b) {
 void Level2TakeDown::onFirstFrame() { off(runnerCam); }
 
 void Level2TakeDown::onTriggerEntry(dw::Collider& other) {
-    if (!capture::isDog(other)) return;
-    capture::announce(*this, suspect);
+    if (!capture::arrives(*this, other, suspect, catching)) return;
     off(buTTon, canVas);
     capture::play(*this, player, capture::kClaw);
     start(StopTheifCaught());
@@ -39,14 +38,9 @@ dw::Sequence Level2TakeDown::StopTheifCaught() {
 
     off(canVas, buTTon);
     capture::stopPath(*this, suspect, /*optional=*/false);
-    capture::placeDog(*this, player, suspect);
-    capture::play(*this, player, capture::kHowl);
-    on(dogHowl);
-    co_await dw::seconds(capture::howlLength(*this, player));
+    co_await dw::seconds(capture::howlOnSuspect(*this, player, suspect, dogHowl));
 
-    off(pauseButton);
-    on(objectiveComplete);
-    if (loadedSceneName() == Scenes::level2) capture::unlock(*this, Keys::Level_3_Unlocked);
+    capture::complete(*this, pauseButton, objectiveComplete, capture::kLevel2Unlocks, catching);
 }
 
 }  // namespace game

@@ -29,6 +29,8 @@ public:
 
 private:
     dw::Sequence StopTheifCaught();
+
+    bool catching = false;  // from the arrival to the end of the catch
 };
 
 }  // namespace game

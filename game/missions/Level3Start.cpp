@@ -1,7 +1,6 @@
 #include "game/missions/Level3Start.h"
 
-#include "game/missions/CatchTheBadGuy.h"
-#include "game/missions/Level1Starting.h"
+#include "game/missions/MissionSteps.h"
 #include "game/state/Names.h"
 
 namespace game {
@@ -19,6 +18,7 @@ void Level3Start::bind(dw::Binding<Level3Start>& b) {
 }
 
 void Level3Start::onFirstFrame() {
+    intro::starts(*this);
     off(pauseObject, boostObject);
     buttonsObject = find(Objects::Buttons);
     off(buttonsObject);
@@ -45,6 +45,7 @@ dw::Sequence Level3Start::changeCam() {
     co_await dw::seconds(5.0);
     off(dummyCam);
     on(MainCam, pauseObject, boostObject, buttonsObject);
+    intro::handsOver(*this);
 }
 
 }  // namespace game

@@ -1,8 +1,7 @@
 #include "game/missions/Level4Start.h"
 
 #include "engine/paths/PathFollower.h"
-#include "game/missions/CatchTheBadGuy.h"
-#include "game/missions/Level1Starting.h"
+#include "game/missions/MissionSteps.h"
 #include "game/state/Names.h"
 
 namespace game {
@@ -47,6 +46,7 @@ void Level4Start::showPoliceMen(bool active) {
 }
 
 void Level4Start::onLoad() {
+    intro::starts(*this);
     off(policeSiren);
     playOthers(kIdle);
     showPoliceMen(false);
@@ -89,6 +89,7 @@ void Level4Start::doneAnimatingFull() {
     showPoliceMen(true);
     on(player);
     doneAni = true;
+    intro::handsOver(*this);
 }
 
 }  // namespace game

@@ -1,7 +1,6 @@
 #include "game/missions/Level6Start.h"
 
-#include "game/missions/CatchTheBadGuy.h"
-#include "game/missions/Level1Starting.h"
+#include "game/missions/MissionSteps.h"
 
 namespace game {
 
@@ -27,6 +26,7 @@ void Level6Start::showHud(bool active) {
 }
 
 void Level6Start::onLoad() {
+    intro::starts(*this);
     for (size_t i = 0; i < kWalkers; ++i)
         if (const dw::ObjectRef* o = intro::at(*this, females, "females", i)) capture::play(*this, *o, "walk");
     for (size_t i = 0; i < kWalkers; ++i)
@@ -56,6 +56,7 @@ void Level6Start::ok() {
     off(objective);
     showHud(true);
     on(mainCamera);
+    intro::handsOver(*this);
 }
 
 }  // namespace game

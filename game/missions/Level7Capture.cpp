@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/anim/AnimationPlayer.h"
-#include "game/missions/CatchTheBadGuy.h"
+#include "game/missions/MissionSteps.h"
 #include "game/state/Names.h"
 
 namespace game {
@@ -29,8 +29,7 @@ void Level7Capture::onFirstFrame() {
 }
 
 void Level7Capture::onTriggerEntry(dw::Collider& other) {
-    if (!capture::isDog(other)) return;
-    capture::announce(*this, suspect);
+    if (!capture::arrives(*this, other, suspect, catching)) return;
     off(controls, canVas);
     capture::play(*this, player, capture::kClaw);
     start(dropDown());
@@ -57,16 +56,9 @@ dw::Sequence Level7Capture::dropDown() {
     capture::stopPath(*this, suspect, /*optional=*/true);
     off(pauseButton);
     setSuspectBool(kStayDownParam);
-    capture::placeDog(*this, player, suspect);
-    capture::play(*this, player, capture::kHowl);
-    on(dogHowl);
-    co_await dw::seconds(capture::howlLength(*this, player) + capture::kAfterHowl);
+    co_await dw::seconds(capture::howlOnSuspect(*this, player, suspect, dogHowl) + capture::kAfterHowl);
 
-    off(canVasboost);
-    on(canVasComplete);
-    const std::string& scene = loadedSceneName();
-    if (scene == Scenes::level1) capture::unlock(*this, Keys::Level_2_Unlocked);
-    else if (scene == Scenes::level5) capture::unlock(*this, Keys::Level_6_Unlocked);
+    capture::complete(*this, canVasboost, canVasComplete, capture::kUnlocks, catching);
 }
 
 }  // namespace game

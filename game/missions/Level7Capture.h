@@ -33,6 +33,8 @@ public:
 private:
     dw::Sequence dropDown();
     void setSuspectBool(const char* param);
+
+    bool catching = false;  // from the arrival to the end of the catch
 };
 
 }  // namespace game

@@ -1,5 +1,7 @@
 #include "game/missions/Level7Gameplay.h"
 
+#include "game/missions/MissionSteps.h"
+
 namespace game {
 
 void Level7Gameplay::bind(dw::Binding<Level7Gameplay>& b) {
@@ -10,15 +12,17 @@ void Level7Gameplay::bind(dw::Binding<Level7Gameplay>& b) {
 }
 
 void Level7Gameplay::onFirstFrame() {
-    for (const dw::ObjectRef& o : items) off(o);
+    intro::starts(*this);
+    intro::showAll(*this, items, false);
 }
 
 void Level7Gameplay::DoneAnim() { on(Objective); }
 
 void Level7Gameplay::OkPressed() {
     off(Cam);
-    for (const dw::ObjectRef& o : items) on(o);
+    intro::showAll(*this, items, true);
     off(Objective);
+    intro::handsOver(*this);
 }
 
 }  // namespace game

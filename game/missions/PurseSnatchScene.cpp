@@ -1,12 +1,11 @@
 #include "game/missions/PurseSnatchScene.h"
 
-#include "game/missions/CatchTheBadGuy.h"
+#include "game/missions/MissionSteps.h"
 #include "game/state/Names.h"
 
 namespace game {
 
 namespace {
-constexpr double kCut = 2.0;        // seconds on each camera
 constexpr double kToObjective = 2.0;
 constexpr const char* kCycle = "dropDown";
 constexpr const char* kDone = "done";
@@ -28,7 +27,8 @@ void PurseSnatchScene::bind(dw::Binding<PurseSnatchScene>& b) {
 }
 
 void PurseSnatchScene::onFirstFrame() {
-    for (const dw::ObjectRef& o : items) off(o);
+    intro::starts(*this);
+    intro::showAll(*this, items, false);
     start(kCycle, dropDown());
 }
 
@@ -43,40 +43,22 @@ void PurseSnatchScene::onTriggerEntry(dw::Collider& other) {
 }
 
 void PurseSnatchScene::OkPressesd() {
-    for (const dw::ObjectRef& o : items) on(o);
+    intro::showAll(*this, items, true);
     off(objective);
+    intro::handsOver(*this);
 }
 
 dw::Sequence PurseSnatchScene::dropDown() {
-    on(ThiefCam);
-    off(VictimCam);
-    co_await dw::seconds(kCut);
-
-    off(ThiefCam);
-    on(VictimCam);
-    if (snatched) {
-        // Stops this cycle too: it does not come back from the wait below.
+    cameras::Cycle cycle = cameras::turnAbout(ThiefCam, VictimCam);
+    // The snatch check falls on the victim's first shot, 2 s into each cycle.
+    cycle.afterShot = [this](size_t shot) {
+        if (shot != 1 || !snatched) return;
+        // Stops this cycle too: it does not come back from its wait.
         stopSequences(kCycle);
         off(VictimCam, ThiefCam);
         on(camera);
-    }
-    co_await dw::seconds(kCut);
-
-    on(ThiefCam);
-    off(VictimCam);
-    co_await dw::seconds(kCut);
-
-    off(ThiefCam);
-    on(VictimCam);
-    co_await dw::seconds(kCut);
-
-    on(ThiefCam);
-    off(VictimCam);
-    co_await dw::seconds(kCut);
-
-    off(ThiefCam);
-    on(VictimCam);
-    start(kCycle, dropDown());
+    };
+    return cameras::run(*this, kCycle, std::move(cycle));
 }
 
 dw::Sequence PurseSnatchScene::done() {

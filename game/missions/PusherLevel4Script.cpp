@@ -1,12 +1,11 @@
 #include "game/missions/PusherLevel4Script.h"
 
-#include "game/missions/CatchTheBadGuy.h"
+#include "game/missions/MissionSteps.h"
 #include "game/state/Names.h"
 
 namespace game {
 
 namespace {
-constexpr double kCut = 2.0;  // seconds on each camera
 constexpr double kToObjective = 2.0;
 constexpr const char* kCycle = "dropDown";
 constexpr const char* kPushed = "dropDown1";
@@ -23,8 +22,9 @@ void PusherLevel4Script::bind(dw::Binding<PusherLevel4Script>& b) {
 }
 
 void PusherLevel4Script::onFirstFrame() {
+    intro::starts(*this);
     start(kCycle, dropDown());
-    for (const dw::ObjectRef& o : items) off(o);
+    intro::showAll(*this, items, false);
 }
 
 void PusherLevel4Script::onTriggerEntry(dw::Collider& other) {
@@ -45,34 +45,13 @@ void PusherLevel4Script::pressedOk() {
     object().setActive(false);  // the fallen victim leaves the scene
     off(VictimCam, ThiefCam);
     on(finalCam);
-    for (const dw::ObjectRef& o : items) on(o);
+    intro::showAll(*this, items, true);
     off(objective);
+    intro::handsOver(*this);
 }
 
 dw::Sequence PusherLevel4Script::dropDown() {
-    on(ThiefCam);
-    off(VictimCam);
-    co_await dw::seconds(kCut);
-
-    off(ThiefCam);
-    on(VictimCam);
-    co_await dw::seconds(kCut);
-
-    on(ThiefCam);
-    off(VictimCam);
-    co_await dw::seconds(kCut);
-
-    off(ThiefCam);
-    on(VictimCam);
-    co_await dw::seconds(kCut);
-
-    on(ThiefCam);
-    off(VictimCam);
-    co_await dw::seconds(kCut);
-
-    off(ThiefCam);
-    on(VictimCam);
-    start(kCycle, dropDown());
+    return cameras::run(*this, kCycle, cameras::turnAbout(ThiefCam, VictimCam));
 }
 
 dw::Sequence PusherLevel4Script::dropDown1() {

@@ -1,6 +1,6 @@
 #include "game/missions/StopOnCollide.h"
 
-#include "game/missions/CatchTheBadGuy.h"
+#include "game/missions/MissionSteps.h"
 
 namespace game {
 

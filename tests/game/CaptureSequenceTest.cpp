@@ -295,6 +295,61 @@ TEST(CaptureSequence, EveryLaterEntryRepeatsTheSequence) {
     EXPECT_NEAR(c.secondsUntilComplete(), 3.35, 1e-6);
 }
 
+// One arrival, one catch: another collider of the dog entering with it, or the dog placed on
+// a suspect who ran on entering again, starts no second sequence while the first runs.
+TEST(CaptureSequence, AnArrivalDuringTheCatchStartsNothing) {
+    for (Kind k : kAllKinds) {
+        SCOPED_TRACE(nameOf(k));
+        CaptureScene c(k);
+        auto paw = c.w.make("Paw", c.dog.get());
+        dw::Collider& pawCollider = paw->add<dw::SphereCollider>();
+        c.dogEnters();
+        c.script->onTriggerEntry(pawCollider);
+        c.w.seconds(0.5);  // the dog is on the suspect and howls
+        ASSERT_EQ(c.dogClip(), "Howl");
+        c.script->onTriggerEntry(*c.dogCollider);
+        EXPECT_EQ(c.dogClip(), "Howl") << "no second claw";
+
+        EXPECT_NEAR(c.secondsUntilComplete(), k == Kind::Level2TakeDown ? 2.35 : 3.35, 1e-6);
+        EXPECT_EQ(c.w.loggedCount(std::string(nameOf(k)) + ": the dog reached \"Suspect\""), 1u);
+        EXPECT_EQ(c.w.loggedCount(std::string(nameOf(k)) +
+                                  ": the catch of \"Suspect\" is under way; this arrival starts nothing"),
+                  2u);
+    }
+}
+
+// In "level 1" to "level 5" the general catch opens the next of the six levels ("level 2" has
+// its own catch); Level2TakeDown opens level 3 from "level 2" only; CatchTheBadGuy2 none.
+TEST(CaptureSequence, EachCatchOpensTheNextOfTheSixLevels) {
+    struct Case {
+        Kind kind;
+        const char* scene;
+        const char* opened;  // which of "Level_2_Unlocked" to "Level_6_Unlocked" read "true": 2 to 6
+    };
+    const Case cases[] = {
+        {Kind::CatchTheBadGuy, Scenes::level1, "2"}, {Kind::CatchTheBadGuy, Scenes::level2, ""},
+        {Kind::CatchTheBadGuy, Scenes::level3, "4"}, {Kind::CatchTheBadGuy, Scenes::level4, "5"},
+        {Kind::CatchTheBadGuy, Scenes::level5, "6"}, {Kind::CatchTheBadGuy, Scenes::level6, ""},
+        {Kind::CatchTheBadGuy, "Level3", ""},        {Kind::CatchTheBadGuy, "Level4", ""},
+        {Kind::Level7Capture, Scenes::level3, "4"},  {Kind::Level7Capture, Scenes::level4, "5"},
+        {Kind::Level7Capture, Scenes::level6, ""},   {Kind::Level2TakeDown, Scenes::level3, ""},
+        {Kind::Level2TakeDown, Scenes::level4, ""},  {Kind::CatchTheBadGuy2, Scenes::level3, ""},
+        {Kind::CatchTheBadGuy2, Scenes::level4, ""},
+    };
+    const char* keys[] = {Keys::Level_2_Unlocked, Keys::Level_3_Unlocked, Keys::Level_4_Unlocked,
+                          Keys::Level_5_Unlocked, Keys::Level_6_Unlocked};
+    for (const Case& u : cases) {
+        SCOPED_TRACE(std::string(nameOf(u.kind)) + " in " + u.scene);
+        CaptureScene c(u.kind, u.scene);
+        c.dogEnters();
+        ASSERT_GT(c.secondsUntilComplete(), 0.0);
+        std::string opened;
+        for (int i = 0; i < 5; ++i)
+            if (c.stored(keys[i]) == "true") opened += std::to_string(i + 2);
+        EXPECT_EQ(opened, u.opened);
+    }
+}
+
 // The unlock keys are written by the loaded scene's name, and only by the scripts that write them.
 TEST(CaptureSequence, UnlockKeysFollowTheSceneName) {
     struct Case {
