@@ -11,6 +11,7 @@
 #include "game/missions/Level7Capture.h"
 #include "game/missions/Level7Gameplay.h"
 #include "game/missions/GamePlay6.h"
+#include "game/missions/HitnRunLevel6.h"
 #include "game/missions/Level1Gameplay.h"
 #include "game/missions/Level2GamePlay.h"
 #include "game/missions/PurseSnatchScene.h"
@@ -39,6 +40,7 @@ void registerMissionsScripts(dw::Registry& r) {
     // Street incidents.
     r.add<PurseSnatchScene>("PurseSnatchScene");
     r.add<PusherLevel4Script>("PusherLevel4Script");
+    r.add<HitnRunLevel6>("HitnRunLevel6");
     (void)r;
 }
 
