@@ -45,6 +45,8 @@ App::App(const AppOptions& options) : engine_(std::make_unique<dw::Engine>()) {
 }
 
 App::~App() {
+    // What a failed write left pending gets its last try while the log still stands.
+    if (prefs_) prefs_->retryPending();
     // Scripts go first, while the services they use still stand.
     engine_.reset();
     prefs_.reset();

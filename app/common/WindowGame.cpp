@@ -375,6 +375,7 @@ bool WindowGame::frame() {
 }
 
 void WindowGame::addStatus(dw::RenderFrame& frame) {
+    addSaveNotice(frame);
     if (!showFrameTime_) return;
     char text[64];
     std::snprintf(text, sizeof text, "%.1f ms  (%.0f fps)", smoothedMs_, smoothedMs_ > 0 ? 1000.0 / smoothedMs_ : 0.0);
@@ -393,6 +394,29 @@ void WindowGame::addStatus(dw::RenderFrame& frame) {
     t.pixelSize = 18.0f * s;
     t.colour = {1, 1, 0.6f, 1};
     t.align = dw::TextAlign::Left;
+    frame.add(t);
+}
+
+// While progress cannot be written, a small strip along the bottom edge says so; it stays
+// out of the way of the game's buttons and goes as soon as a write succeeds.
+void WindowGame::addSaveNotice(dw::RenderFrame& frame) {
+    const std::string& notice = app_->prefs().notice();
+    if (notice.empty()) return;
+    const float s = dw::Canvas::scaleFor(W_, H_);
+    dw::ScreenRect back;
+    back.size = {420.0f * s, 26.0f * s};
+    back.position = {(float(W_) - back.size.x) * 0.5f, 6.0f * s};
+    back.colour = {0, 0, 0, 0.5f};
+    back.shape = dw::RectShape::Rounded;
+    back.cornerRadius = 6.0f * s;
+    frame.add(back);
+    dw::ScreenText t;
+    t.text = notice;
+    t.position = back.position;
+    t.size = back.size;
+    t.pixelSize = 16.0f * s;
+    t.colour = {1, 0.85f, 0.6f, 1};
+    t.align = dw::TextAlign::Centre;
     frame.add(t);
 }
 

@@ -127,6 +127,7 @@ private:
     void updateGeometry();
     void draw();
     void addStatus(dw::RenderFrame& frame);
+    void addSaveNotice(dw::RenderFrame& frame);
     bool screenshotDue() const;
     void writeRecording(bool last);
     void finishBench();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -125,6 +126,120 @@ fs::path moveAside(const fs::path& file, std::string& why) {
     return {};
 }
 
+// Bytes 18 and 19 of an SQLite file name the format it is written and read in (1 or 2). A
+// larger number, which no writer of ours makes, opens read-only or not at all: in our store
+// it is damage, and a store taken for read-only would drop every write of the session.
+bool unknownFormat(const fs::path& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    unsigned char header[20] = {};
+    const size_t got = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    static const char magic[] = "SQLite format 3";
+    return got == sizeof header && std::memcmp(header, magic, sizeof magic) == 0 && (header[18] > 2 || header[19] > 2);
+}
+
+// The bytes of the file and its companions; a file that cannot be sized counts as not empty.
+bool leftEmpty(const fs::path& file) {
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+        const fs::path p = suffix[0] ? withSuffix(file, suffix) : file;
+        std::error_code ec;
+        if (!suffix[0] || pathTaken(p)) {
+            const auto size = fs::file_size(p, ec);
+            if (ec || size != 0) return false;
+        }
+    }
+    return true;
+}
+
+// A URI naming the file for sqlite3_open_v2 with SQLITE_OPEN_URI (every unusual byte escaped).
+std::string fileUri(const fs::path& file) {
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            uri += buf;
+        }
+    }
+    return uri;
+}
+
+// What could still be read from a damaged store: its rows in table order, and a word on
+// what was lost. Returns false when the file holds no readable table of ours at all.
+struct Salvage {
+    std::vector<Prefs::Row> rows;
+    std::vector<std::string> unreadable;  // keys whose values have no usable type
+    bool cutShort = false;                // the scan stopped at damage
+};
+
+bool salvageRows(const fs::path& file, Salvage& out) {
+    sqlite3* db = nullptr;
+    // Read-only and immutable: nothing about the damaged file changes, not even its log.
+    const std::string name = fileUri(file) + "?immutable=1";
+    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    bool found = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &stmt, nullptr) == SQLITE_OK &&
+                 sqlite3_column_count(stmt) == 2;
+    if (found) {
+        int rc;
+        // A damaged page can make a scan loop between pages; the store never holds this many.
+        constexpr int kMaxRows = 100000;
+        int seen = 0;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW && ++seen <= kMaxRows) {
+            if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) {
+                out.cutShort = true;
+                continue;
+            }
+            Prefs::Row row;
+            row.key = columnText(stmt, 0);
+            switch (sqlite3_column_type(stmt, 1)) {
+                case SQLITE_INTEGER: {
+                    const sqlite3_int64 v = sqlite3_column_int64(stmt, 1);
+                    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+                        out.unreadable.push_back(row.key);
+                        continue;
+                    }
+                    row.isInt = true;
+                    row.number = v;
+                    break;
+                }
+                case SQLITE_TEXT: row.text = columnText(stmt, 1); break;
+                default: out.unreadable.push_back(row.key); continue;
+            }
+            out.rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) out.cutShort = true;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return found;
+}
+
+std::string salvageNote(const Salvage& s) {
+    std::string note = "; carried over " + std::to_string(s.rows.size()) + " value" + (s.rows.size() == 1 ? "" : "s");
+    std::string lost;
+    for (size_t i = 0; i < s.unreadable.size() && i < 8; ++i) lost += (lost.empty() ? "" : ", ") + quotedText(s.unreadable[i]);
+    if (s.unreadable.size() > 8) lost += " and " + std::to_string(s.unreadable.size() - 8) + " more";
+    if (s.cutShort) lost += std::string(lost.empty() ? "" : ", ") + "whatever stood past the damage";
+    return note + ", lost " + (lost.empty() ? "none that could be seen" : lost);
+}
+
+// The player's words for a failed write.
+std::string noticeFor(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_FULL: return "Progress could not be saved: disk full";
+        case SQLITE_READONLY:
+        case SQLITE_PERM: return "Progress could not be saved: the save file is read-only";
+        default: return "Progress could not be saved: write error";
+    }
+}
+
 }  // namespace
 
 Prefs::Prefs(fs::path file, Log& log) : file_(std::move(file)), log_(log) {
@@ -161,34 +276,32 @@ Prefs::Prefs(fs::path file, Log& log) : file_(std::move(file)), log_(log) {
     }
 
     std::string memWhy;
+    std::error_code linkEc;
     if (opened == Opened::Busy) {
         // Another program holds the file; it is not damaged, so it stays where it is.
         line = "prefs error: " + name + " is locked by another program (" + why +
                "); using a store in memory for this run";
+    } else if (fs::is_symlink(status) && !fs::exists(fs::status(file_, linkEc))) {
+        // The player's link is theirs: it is neither renamed nor replaced by a file.
+        line = "prefs error: " + name + " is a symbolic link to a missing file (" +
+               fs::read_symlink(file_, linkEc).string() + "); using a store in memory";
+    } else if (!fs::exists(status)) {
+        line = "prefs error: cannot create " + name + " (" + why + "); using a store in memory";
+    } else if (!isFile) {
+        line = "prefs error: " + name + " is not a file (" + why + "); using a store in memory";
+    } else if (fs::is_regular_file(status) && leftEmpty(file_)) {
+        // Nothing was ever stored in it (the start failed, say on a full disk): there is
+        // nothing to keep, so no .corrupt file is made of it.
+        closeDb();
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            fs::remove(suffix[0] ? withSuffix(file_, suffix) : file_, linkEc);
+        line = "prefs error: cannot create " + name + " (" + why + "); using a store in memory";
     } else {
-        if (!fs::exists(status)) {
-            line = "prefs error: cannot create " + name + " (" + why + "); using a store in memory";
-        } else if (!isFile) {
-            line = "prefs error: " + name + " is not a file (" + why + "); using a store in memory";
-        } else {
-            std::string moveWhy;
-            fs::path target = moveAside(file_, moveWhy);
-            if (target.empty()) {
-                line = "prefs error: " + name + " is not a valid preference store (" + why +
-                       ") and cannot be moved aside (" + moveWhy + "); using a store in memory";
-            } else {
-                std::string freshWhy;
-                if (openFile(freshWhy) == Opened::Ok) {
-                    persistent_ = true;
-                    log_.write("prefs error: " + name + " is not a valid preference store (" + why +
-                               "); moved it to " + target.string() + " and started a fresh store");
-                    return;
-                }
-                closeDb();
-                line = "prefs error: " + name + " is not a valid preference store (" + why +
-                       "); moved it to " + target.string() + " but cannot start a fresh store (" +
-                       freshWhy + "); using a store in memory";
-            }
+        closeDb();
+        line = moveAsideAndStartFresh(why);
+        if (persistent_) {
+            log_.write(line);
+            return;
         }
     }
     closeDb();
@@ -196,7 +309,52 @@ Prefs::Prefs(fs::path file, Log& log) : file_(std::move(file)), log_(log) {
     log_.write(line);
 }
 
-Prefs::~Prefs() { closeDb(); }
+// Moves the damaged file aside and starts a fresh store with whatever rows can still be read.
+// Returns the log line; persistent_ tells whether the fresh store stands.
+std::string Prefs::moveAsideAndStartFresh(const std::string& why) {
+    const std::string name = file_.string();
+    Salvage salvage;
+    const bool readable = salvageRows(file_, salvage);
+    std::string moveWhy;
+    fs::path target = moveAside(file_, moveWhy);
+    if (target.empty()) {
+        return "prefs error: " + name + " is not a valid preference store (" + why +
+               ") and cannot be moved aside (" + moveWhy + "); using a store in memory";
+    }
+    std::string freshWhy;
+    if (openFile(freshWhy) != Opened::Ok) {
+        closeDb();
+        return "prefs error: " + name + " is not a valid preference store (" + why + "); moved it to " +
+               target.string() + " but cannot start a fresh store (" + freshWhy + "); using a store in memory";
+    }
+    persistent_ = true;
+    std::string line = "prefs error: " + name + " is not a valid preference store (" + why + "); moved it to " +
+                       target.string() + " and started a fresh store";
+    if (!readable) return line;
+    std::vector<const Row*> rows;
+    for (const Row& r : salvage.rows) rows.push_back(&r);
+    int rc = SQLITE_OK;
+    std::string storeWhy;
+    if (!rows.empty() && !storeRows(rows, rc, storeWhy)) {
+        // Kept in memory like any failed write; the next write tries again.
+        for (const Row& r : salvage.rows) pending_[r.key] = r;
+        notice_ = noticeFor(rc);
+        line += "; the values read from it could not be stored yet (" + storeWhy + ")";
+    }
+    return line + salvageNote(salvage);
+}
+
+Prefs::~Prefs() {
+    // A last, silent try (the log may be gone by now): space may have come back.
+    if (!pending_.empty() && set_) {
+        std::vector<const Row*> rows;
+        for (const auto& [key, row] : pending_) rows.push_back(&row);
+        int rc = SQLITE_OK;
+        std::string why;
+        storeRows(rows, rc, why);
+    }
+    closeDb();
+}
 
 void Prefs::closeDb() {
     for (sqlite3_stmt** stmt : {&get_, &set_, &all_}) {
@@ -220,13 +378,19 @@ Prefs::Opened Prefs::openFile(std::string& why) {
         return Opened::Invalid;
     }
     sqlite3_extended_result_codes(db_, 1);
+    if (unknownFormat(file_)) {
+        why = "damaged: unknown file format number in its header";
+        return Opened::Invalid;
+    }
     // Another copy of the game may hold the file for a moment (a write, a checkpoint).
     sqlite3_busy_timeout(db_, 1000);
 
-    // Damage and foreign files show up here: garbage is "not a database", a torn page fails
-    // the check.
+    // Damage and foreign files show up here: garbage is "not a database", a torn page or a key
+    // out of order fails the check. The full check also compares keys with their order, which
+    // the quick one does not: a store with one flipped key byte would open and then lose
+    // writes to keys it cannot find.
     std::string verdict;
-    rc = runSingle(db_, "PRAGMA quick_check", &verdict);
+    rc = runSingle(db_, "PRAGMA integrity_check(1)", &verdict);
     if (rc != SQLITE_OK) {
         why = sqlite3_errmsg(db_);
         return isBusy(rc) ? Opened::Busy : Opened::Invalid;
@@ -279,16 +443,8 @@ Prefs::Opened Prefs::openFile(std::string& why) {
 // Opens the file for reading only and keeps it open when it holds one of our stores. The
 // second try ignores the write-ahead log, which cannot be read when its folder is read-only.
 bool Prefs::openReadOnly() {
-    std::string uri = "file:";
-    for (unsigned char c : file_.string()) {
-        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
-            uri += static_cast<char>(c);
-        } else {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            uri += buf;
-        }
-    }
+    if (unknownFormat(file_)) return false;
+    const std::string uri = fileUri(file_);
     for (const char* options : {"", "?immutable=1"}) {
         closeDb();
         const std::string name = uri + options;
@@ -296,7 +452,7 @@ bool Prefs::openReadOnly() {
             continue;
         }
         std::string verdict, objects, why;
-        if (runSingle(db_, "PRAGMA quick_check", &verdict) == SQLITE_OK && verdict == "ok" &&
+        if (runSingle(db_, "PRAGMA integrity_check(1)", &verdict) == SQLITE_OK && verdict == "ok" &&
             runSingle(db_, "SELECT count(*) FROM sqlite_schema", &objects) == SQLITE_OK && objects != "0" &&
             checkStore(why)) {
             return true;
@@ -395,7 +551,13 @@ sqlite3_stmt* Prefs::lookup(std::string_view key) const {
     return nullptr;
 }
 
+const Prefs::Row* Prefs::pendingRow(std::string_view key) const {
+    auto it = pending_.find(key);
+    return it == pending_.end() ? nullptr : &it->second;
+}
+
 int Prefs::getInt(std::string_view key, int def) const {
+    if (const Row* r = pendingRow(key)) return r->isInt ? static_cast<int>(r->number) : def;
     StatementUse use{get_};
     sqlite3_stmt* row = lookup(key);
     if (!row || sqlite3_column_type(row, 0) != SQLITE_INTEGER) return def;
@@ -405,6 +567,7 @@ int Prefs::getInt(std::string_view key, int def) const {
 }
 
 std::string Prefs::getString(std::string_view key, std::string def) const {
+    if (const Row* r = pendingRow(key)) return r->isInt ? def : r->text;
     StatementUse use{get_};
     sqlite3_stmt* row = lookup(key);
     if (!row || sqlite3_column_type(row, 0) != SQLITE_TEXT) return def;
@@ -412,33 +575,103 @@ std::string Prefs::getString(std::string_view key, std::string def) const {
 }
 
 bool Prefs::hasKey(std::string_view key) const {
+    if (pendingRow(key)) return true;
     StatementUse use{get_};
     return lookup(key) != nullptr;
 }
 
 void Prefs::setInt(std::string_view key, int32_t value) {
-    if (!set_) return;
-    StatementUse use{set_};
-    sqlite3_bind_text(set_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(set_, 2, value);
-    finishWrite(key);
+    Row row;
+    row.key = std::string(key);
+    row.isInt = true;
+    row.number = value;
+    write(std::move(row));
 }
 
 void Prefs::setString(std::string_view key, std::string_view value) {
-    if (!set_) return;
-    StatementUse use{set_};
-    sqlite3_bind_text(set_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_text(set_, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    finishWrite(key);
+    Row row;
+    row.key = std::string(key);
+    row.text = std::string(value);
+    write(std::move(row));
 }
 
-// Runs the bound write; outside a transaction it commits before returning.
-void Prefs::finishWrite(std::string_view key) {
-    if (sqlite3_step(set_) != SQLITE_DONE)
-        log_.write("prefs error: cannot store " + quotedText(key) + ": " + sqlite3_errmsg(db_));
+// The value joins whatever is pending and all of it is written together.
+void Prefs::write(Row row) {
+    if (!set_) return;
+    if (pending_.empty()) {
+        int rc = SQLITE_OK;
+        std::string why;
+        if (storeRows({&row}, rc, why)) return;
+        const std::string key = row.key;
+        pending_[key] = std::move(row);
+        if (notice_.empty()) {
+            notice_ = noticeFor(rc);
+            log_.write("prefs error: cannot store " + quotedText(key) + ": " + why +
+                       "; kept in memory for this session and tried again at the next write");
+            log_.write(notice_);
+        }
+        return;
+    }
+    pending_[row.key] = std::move(row);
+    retryPending();
+}
+
+// Writes the rows in one transaction (a lone row commits on its own); on failure nothing of
+// them is in the file and rc/why say why.
+bool Prefs::storeRows(const std::vector<const Row*>& rows, int& rc, std::string& why) {
+    const bool batch = rows.size() > 1;
+    if (batch && (rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        why = sqlite3_errmsg(db_);
+        return false;
+    }
+    for (const Row* r : rows) {
+        StatementUse use{set_};
+        sqlite3_bind_text(set_, 1, r->key.data(), static_cast<int>(r->key.size()), SQLITE_STATIC);
+        if (r->isInt) sqlite3_bind_int64(set_, 2, r->number);
+        else sqlite3_bind_text(set_, 2, r->text.data(), static_cast<int>(r->text.size()), SQLITE_STATIC);
+        rc = sqlite3_step(set_);
+        if (rc != SQLITE_DONE) {
+            why = sqlite3_errmsg(db_);
+            if (batch) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+    if (batch && (rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        why = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    rc = SQLITE_OK;
+    return true;
+}
+
+bool Prefs::retryPending() {
+    if (pending_.empty()) return true;
+    if (!set_) return false;
+    std::vector<const Row*> rows;
+    for (const auto& [key, row] : pending_) rows.push_back(&row);
+    int rc = SQLITE_OK;
+    std::string why;
+    if (!storeRows(rows, rc, why)) {
+        const std::string notice = noticeFor(rc);
+        if (notice != notice_) {
+            notice_ = notice;
+            log_.write("prefs error: cannot store " + std::to_string(rows.size()) + " pending value" +
+                       (rows.size() == 1 ? "" : "s") + ": " + why);
+            log_.write(notice_);
+        }
+        return false;
+    }
+    pending_.clear();
+    if (!notice_.empty()) {
+        notice_.clear();
+        log_.write("prefs: progress saved again");
+    }
+    return true;
 }
 
 void Prefs::save() {
+    retryPending();
     if (!db_ || !persistent_) return;
     int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -452,9 +685,21 @@ std::vector<std::string> Prefs::dumpLines() const {
     std::vector<std::string> lines;
     if (!all_) return lines;
     StatementUse use{all_};
+    // Pending values stand in for what the file holds under their keys, in the same order.
+    auto next = pending_.begin();
+    auto pendingLine = [](const Row& r) {
+        return quotedText(r.key) + " = " + (r.isInt ? std::to_string(r.number) : quotedText(r.text));
+    };
     int rc;
     while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
-        std::string line = quotedText(columnText(all_, 0)) + " = ";
+        const std::string key = columnText(all_, 0);
+        for (; next != pending_.end() && next->first < key; ++next) lines.push_back(pendingLine(next->second));
+        if (next != pending_.end() && next->first == key) {
+            lines.push_back(pendingLine(next->second));
+            ++next;
+            continue;
+        }
+        std::string line = quotedText(key) + " = ";
         switch (sqlite3_column_type(all_, 1)) {
             case SQLITE_INTEGER: line += std::to_string(sqlite3_column_int64(all_, 1)); break;
             case SQLITE_TEXT: line += quotedText(columnText(all_, 1)); break;
@@ -469,6 +714,7 @@ std::vector<std::string> Prefs::dumpLines() const {
         lines.push_back(std::move(line));
     }
     if (rc != SQLITE_DONE) log_.write(std::string("prefs error: cannot list keys: ") + sqlite3_errmsg(db_));
+    for (; next != pending_.end(); ++next) lines.push_back(pendingLine(next->second));
     return lines;
 }
 

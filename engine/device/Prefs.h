@@ -3,15 +3,26 @@
 // file. Every write is committed before the setter returns, so it survives the process being
 // killed; save() additionally checkpoints the write-ahead log and syncs the file to disk.
 //
-// A file that cannot be opened or does not hold a store is moved aside (NAME.corrupt-1,
-// NAME.corrupt-2, ... never overwriting an earlier one) and a fresh store is started; if no
-// file can be made at all the store lives in memory for this run. Either way one error line
-// goes to the log and the game carries on.
+// The file is checked in full when it opens (the whole store is a few kilobytes). A file that
+// cannot be opened, does not hold a store or fails the check is moved aside (NAME.corrupt-1,
+// NAME.corrupt-2, ... never overwriting an earlier one) and a fresh store is started, carrying
+// over the rows that can still be read; if no file can be made at all the store lives in memory
+// for this run. Either way one error line goes to the log and the game carries on. An empty
+// file left by a failed start is removed, never moved aside.
+//
+// A write that fails after the store opened (a full disk) is kept in memory, so the game reads
+// it back for the rest of the session, and retried with the next write, at save(), when the
+// game goes to the background and by retryPending(). Until a retry succeeds notice() holds the
+// line to show the player ("Progress could not be saved: disk full"); it is also logged once.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/Engine.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -20,10 +31,10 @@ namespace dw {
 
 class Log;
 
-class Prefs {
+class Prefs : public System {
 public:
     Prefs(std::filesystem::path file, Log& log);
-    ~Prefs();
+    ~Prefs() override;
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
 
@@ -37,8 +48,21 @@ public:
     void setString(std::string_view key, std::string_view value);
     bool hasKey(std::string_view key) const;
 
-    // Explicit flush: folds the write-ahead log into the main file and syncs it.
+    // Explicit flush: writes what is pending, folds the write-ahead log into the main file and
+    // syncs it.
     void save();
+
+    // Tries again to write the values that a failed write left in memory; true when nothing is
+    // pending any more.
+    bool retryPending();
+    // Empty while everything is saved; otherwise the short line the player is shown.
+    const std::string& notice() const { return notice_; }
+    size_t pendingCount() const { return pending_.size(); }
+
+    // Going to the background is when a phone may stop the game: a last try to save.
+    void appPause(bool paused) override {
+        if (paused) retryPending();
+    }
 
     // Every key in key order: `"Key" = 12` or `"Key" = "text"` (quotes, backslashes and
     // control characters inside keys and texts are escaped).
@@ -52,6 +76,13 @@ public:
     // $HOME/.local/share/dogwatch/prefs.sqlite (the data folder is created when missing).
     static std::filesystem::path defaultPath(const std::string* flagValue);
 
+    struct Row {
+        std::string key;
+        bool isInt = false;
+        int64_t number = 0;
+        std::string text;
+    };
+
 private:
     enum class Opened { Ok, ReadOnly, Invalid, Busy };
     Opened openFile(std::string& why);
@@ -61,7 +92,10 @@ private:
     bool prepareStatements(std::string& why);
     void closeDb();
     sqlite3_stmt* lookup(std::string_view key) const;
-    void finishWrite(std::string_view key);
+    void write(Row row);
+    bool storeRows(const std::vector<const Row*>& rows, int& rc, std::string& why);
+    const Row* pendingRow(std::string_view key) const;
+    std::string moveAsideAndStartFresh(const std::string& why);
 
     std::filesystem::path file_;
     Log& log_;
@@ -70,6 +104,9 @@ private:
     sqlite3_stmt* get_ = nullptr;
     sqlite3_stmt* set_ = nullptr;
     sqlite3_stmt* all_ = nullptr;
+    // Values whose write did not reach the file yet, by key.
+    std::map<std::string, Row, std::less<>> pending_;
+    std::string notice_;
 };
 
 }  // namespace dw

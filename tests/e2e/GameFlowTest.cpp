@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include "app/common/Sim.h"
+#include "engine/core/Log.h"
+#include "engine/device/Prefs.h"
+#include "support/FaultyDisk.h"
 
 namespace {
 
@@ -92,4 +95,33 @@ TEST(GameFlow, FromTheLoadingSceneToTheFirstCompletedLevel) {
     EXPECT_NEAR(firstTimeOf(log, "AdsManager LoadInterstitial") - start, 2.0, 1e-6);
     EXPECT_NEAR(firstTimeOf(log, "ads: load banner") - start, 4.0, 1e-6);
     EXPECT_TRUE(log.contains("the dog reached"));
+}
+
+// The disk fills once the level is under way: the catch still counts for the rest of the run,
+// the player is told, and when space comes back the completion reaches the file.
+TEST(GameFlow, ACompletionOnAFullDiskIsKeptAndSavedWhenSpaceReturns) {
+    TempStore store;
+    testsupport::FaultyDisk disk;
+    auto o = autoplay("level 1", store.path.string());
+    o.untilActive = "Level Complete";
+    o.maxSeconds = 300;
+    std::string noticeAtTheEnd;
+    {
+        app::App game(o.app);
+        ASSERT_TRUE(game.prefs().persistent());
+        disk.full = true;
+        const app::SimResult r = app::runSimulation(o, &game);
+        ASSERT_EQ(r.status, app::kConditionMet);
+        EXPECT_TRUE(dumpHas(r, "\"Level_2_Unlocked\" = \"true\""));
+        EXPECT_GT(disk.refusedWrites.load(), 0);
+        noticeAtTheEnd = game.prefs().notice();
+        EXPECT_EQ(game.engine().log.count("Progress could not be saved: disk full"), 1u);
+        disk.full = false;
+    }
+    EXPECT_EQ(noticeAtTheEnd, "Progress could not be saved: disk full");
+    dw::Log log;
+    log.setEcho(false);
+    dw::Prefs saved(store.path, log);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(saved.getString("Level_2_Unlocked"), "true");
 }

@@ -20,6 +20,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/device/Prefs.h"
+#include "support/FaultyDisk.h"
 
 namespace fs = std::filesystem;
 using dw::Log;
@@ -413,6 +414,207 @@ TEST_F(PrefsTest, AcknowledgedWritesSurviveSigkill) {
             }
         }
     }
+}
+
+// The keys a player's store holds after a few levels, saved so that all of it is in the file.
+void fillLikeAPlayer(Prefs& prefs) {
+    prefs.setInt("Levels Unlocked", 4);
+    prefs.setInt("Selected Level", 3);
+    prefs.setInt("rateus", 1);
+    prefs.setInt("AdsCounter", 2);
+    prefs.setString("Level_2_Unlocked", "true");
+    prefs.setString("Level_3_Unlocked", "true");
+    prefs.setString("PlayerName", "Rex");
+    prefs.setInt("ChartBoastPart", 1);
+    prefs.save();
+}
+
+// Every byte of a small real store flipped in turn (the zero bytes of its empty space by a
+// seeded sample): the store either opens as it was, with at most the one value that byte
+// belongs to changed, or is found damaged and replaced. Either way what the game writes
+// afterwards is there when it comes back.
+TEST_F(PrefsTest, EveryFlippedByteIsDetectedOrHarmlessAndLaterWritesHold) {
+    std::vector<std::string> original;
+    {
+        Prefs prefs(file, log);
+        fillLikeAPlayer(prefs);
+        original = prefs.dumpLines();
+    }
+    const std::string pristine = readBytes(file);
+    ASSERT_GE(pristine.size(), 4096u);
+    std::vector<size_t> offsets;
+    std::mt19937 rng(1207);
+    for (size_t i = 0; i < pristine.size(); ++i)
+        if (pristine[i] != 0 || rng() % 16 == 0) offsets.push_back(i);
+
+    int detected = 0;
+    for (size_t at : offsets) {
+        SCOPED_TRACE("byte " + std::to_string(at));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::string bytes = pristine;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0xff);
+        writeBytes(file, bytes);
+        Log first;
+        first.setEcho(false);
+        {
+            Prefs prefs(file, first);
+            if (first.lines().empty()) {
+                // Undetected: then the store is whole, and only one value may read otherwise.
+                const auto now = prefs.dumpLines();
+                ASSERT_EQ(now.size(), original.size()) << "rows vanished without a word";
+                int changed = 0;
+                for (size_t i = 0; i < now.size(); ++i) changed += now[i] != original[i];
+                ASSERT_LE(changed, 1);
+            } else {
+                ++detected;
+                ASSERT_EQ(first.lines().size(), 1u) << first.lines()[1];
+            }
+            prefs.setInt("Levels Unlocked", 5);
+            prefs.setString("Level_4_Unlocked", "true");
+            ASSERT_EQ(prefs.getInt("Levels Unlocked"), 5);
+        }
+        Log second;
+        second.setEcho(false);
+        Prefs again(file, second);
+        ASSERT_TRUE(second.lines().empty()) << second.lines()[0];
+        ASSERT_EQ(again.getInt("Levels Unlocked"), 5);
+        ASSERT_EQ(again.getString("Level_4_Unlocked"), "true");
+    }
+    RecordProperty("flipped", static_cast<int>(offsets.size()));
+    RecordProperty("detected", detected);
+    EXPECT_GT(detected, 0);
+}
+
+// A key byte changed so that the keys are out of order: the quick check passes such a file,
+// and lookups in it miss. It is moved aside and what can be read comes along.
+TEST_F(PrefsTest, KeysOutOfOrderAreDetectedAndTheReadableRowsCarriedOver) {
+    {
+        Prefs prefs(file, log);
+        prefs.setInt("Levels Unlocked", 4);
+        prefs.setInt("Selected Level", 3);
+        prefs.setString("Level_2_Unlocked", "true");
+        prefs.save();
+    }
+    std::string bytes = readBytes(file);
+    const size_t at = bytes.find("Levels Unlocked");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'Z';  // "Zevels Unlocked" now sorts after "Selected Level"
+    writeBytes(file, bytes);
+
+    Prefs prefs(file, log);
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string& line = log.lines()[0];
+    EXPECT_NE(line.find("PRIMARY KEY order"), std::string::npos) << line;
+    EXPECT_NE(line.find("corrupt-1"), std::string::npos) << line;
+    EXPECT_NE(line.find("carried over 3 values"), std::string::npos) << line;
+    EXPECT_TRUE(prefs.persistent());
+    EXPECT_EQ(prefs.getInt("Selected Level"), 3);
+    EXPECT_EQ(prefs.getString("Level_2_Unlocked"), "true");
+    EXPECT_EQ(prefs.getInt("Zevels Unlocked"), 4);
+    prefs.setInt("Levels Unlocked", 5);
+    EXPECT_EQ(prefs.getInt("Levels Unlocked"), 5);
+}
+
+// The disk fills after the store opened: the value stays readable, the player is told, the
+// next write after space returns saves both, and the notice goes.
+TEST_F(PrefsTest, WritesThatFailOnAFullDiskAreKeptAndRetried) {
+    testsupport::FaultyDisk disk;
+    auto prefs = std::make_unique<Prefs>(file, log);
+    prefs->setInt("Levels Unlocked", 2);
+    ASSERT_TRUE(log.lines().empty());
+    EXPECT_TRUE(prefs->notice().empty());
+
+    disk.full = true;
+    prefs->setInt("Levels Unlocked", 3);
+    prefs->setString("Level_3_Unlocked", "true");
+    EXPECT_GT(disk.refusedWrites.load(), 0);
+    EXPECT_EQ(prefs->notice(), "Progress could not be saved: disk full");
+    EXPECT_EQ(log.count("Progress could not be saved: disk full"), 1u) << "one notice line, not one per write";
+    EXPECT_EQ(log.count("cannot store \"Levels Unlocked\": database or disk is full"), 1u);
+    EXPECT_EQ(prefs->getInt("Levels Unlocked"), 3);
+    EXPECT_EQ(prefs->getString("Level_3_Unlocked"), "true");
+    EXPECT_TRUE(prefs->hasKey("Level_3_Unlocked"));
+    EXPECT_EQ(prefs->pendingCount(), 2u);
+    const std::vector<std::string> dump = prefs->dumpLines();
+    EXPECT_EQ(dump, (std::vector<std::string>{"\"Level_3_Unlocked\" = \"true\"", "\"Levels Unlocked\" = 3"}));
+    prefs->appPause(true);  // going to the background tries again, still in vain
+    prefs->save();
+    EXPECT_EQ(prefs->notice(), "Progress could not be saved: disk full");
+    EXPECT_EQ(log.count("Progress could not be saved"), 1u);
+
+    disk.full = false;
+    prefs->setInt("Selected Level", 3);
+    EXPECT_TRUE(prefs->notice().empty());
+    EXPECT_EQ(prefs->pendingCount(), 0u);
+    EXPECT_TRUE(log.contains("prefs: progress saved again"));
+    prefs.reset();
+
+    Log later;
+    later.setEcho(false);
+    Prefs again(file, later);
+    EXPECT_TRUE(later.lines().empty());
+    EXPECT_EQ(again.getInt("Levels Unlocked"), 3);
+    EXPECT_EQ(again.getString("Level_3_Unlocked"), "true");
+    EXPECT_EQ(again.getInt("Selected Level"), 3);
+}
+
+// Going to the background alone (no later write) saves what is pending, and so does the end.
+TEST_F(PrefsTest, PendingValuesAreSavedOnPauseAndAtTheEnd) {
+    for (bool byPause : {true, false}) {
+        SCOPED_TRACE(byPause ? "background" : "end of the run");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        testsupport::FaultyDisk disk;
+        {
+            Prefs prefs(file, log);
+            disk.full = true;
+            prefs.setInt("Levels Unlocked", 6);
+            disk.full = false;
+            if (byPause) {
+                prefs.appPause(true);
+                EXPECT_TRUE(prefs.notice().empty());
+            }
+        }
+        Prefs again(file, log);
+        EXPECT_EQ(again.getInt("Levels Unlocked"), 6);
+    }
+}
+
+// A full disk before any store exists: each launch runs on a store in memory and leaves no
+// empty file behind, nor an empty NAME.corrupt-N.
+TEST_F(PrefsTest, AFullDiskAtTheFirstStartLeavesNoFiles) {
+    testsupport::FaultyDisk disk;
+    disk.full = true;
+    for (int launch = 0; launch < 3; ++launch) {
+        log.clear();
+        Prefs prefs(file, log);
+        EXPECT_FALSE(prefs.persistent());
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("cannot create"), std::string::npos) << log.lines()[0];
+        prefs.setInt("Levels Unlocked", 2);
+        EXPECT_EQ(prefs.getInt("Levels Unlocked"), 2);
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left[0];
+}
+
+// A symbolic link to a file whose folder is gone: the link is the player's and stays.
+TEST_F(PrefsTest, ADanglingLinkIsNeitherRenamedNorReplaced) {
+    const fs::path target = dir / "gone" / "prefs.sqlite";
+    fs::create_symlink(target, file);
+    {
+        Prefs prefs(file, log);
+        EXPECT_FALSE(prefs.persistent());
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("symbolic link to a missing file"), std::string::npos) << log.lines()[0];
+        prefs.setInt("Levels Unlocked", 2);
+        EXPECT_EQ(prefs.getInt("Levels Unlocked"), 2);
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(fs::read_symlink(file), target);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "prefs.sqlite.corrupt-1")));
 }
 
 }  // namespace
