@@ -42,16 +42,19 @@ void Collider::onDestroy() {
     if (PhysicsSystem* p = engine().findService<PhysicsSystem>()) p->detach(*this);
 }
 
+bool RigidBody::simulated() const { return !isKinematic && !object().find<CharacterController>(); }
+
 void RigidBody::setKinematic(bool k) {
     isKinematic = k;
     PhysicsSystem* p = engine().findService<PhysicsSystem>();
     if (!p) return;
+    const bool kinematicInWorld = !simulated();
     // Every collider of this body: on its object and below, down to another rigid body.
     std::function<void(Object&)> apply = [&](Object& o) {
         for (auto& c : o.components())
             if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->bodyId() >= 0 &&
                                                               !dynamic_cast<CharacterController*>(col))
-                p->world().setKinematic(col->bodyId(), k);
+                p->world().setKinematic(col->bodyId(), kinematicInWorld);
         for (Object* child : o.children())
             if (!child->find<RigidBody>()) apply(*child);
     };
@@ -94,15 +97,13 @@ void PhysicsSystem::attach(Collider& c) {
         d.trigger = c.isTrigger;
         d.motion = Motion::Static;
         if (auto* rb = bodyOf(c)) {
-            d.motion = rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
+            d.motion = rb->simulated() ? Motion::Dynamic : Motion::Kinematic;
             d.mass = rb->mass;
+            d.useGravity = rb->useGravity;
         }
         d.pose = BodyPose{t.position(), t.rotation(), t.lossyScale()};
         d.user = group;
         c.body_ = world_.addBody(d);
-        if (d.motion == Motion::Dynamic) {
-            if (auto* rb = bodyOf(c)) world_.setUseGravity(c.body_, rb->useGravity);
-        }
     }
     bodies_.push_back({c.body_, self});
 }
@@ -148,8 +149,13 @@ void PhysicsSystem::physics(double dt) {
         s->transform().setRotation(p.rotation);
     }
     // Two triggers meeting come back as (t1, t2) and (t2, t1); each pair reaches both
-    // objects once.
+    // objects once. When only one way is reported (the other trigger's hierarchy was already
+    // inside through another collider), only that trigger's object hears of it.
     std::vector<std::pair<int, int>> reported;
+    const auto listed = [&](int trigger, int other) {
+        return std::find(r.triggerEntries.begin(), r.triggerEntries.end(), TriggerEntry{trigger, other}) !=
+               r.triggerEntries.end();
+    };
     for (const TriggerEntry& t : r.triggerEntries) {
         const std::pair<int, int> pair{std::min(t.trigger, t.other), std::max(t.trigger, t.other)};
         if (std::find(reported.begin(), reported.end(), pair) != reported.end()) continue;
@@ -157,11 +163,12 @@ void PhysicsSystem::physics(double dt) {
         Collider* trig = colliderOf(t.trigger);
         Collider* other = colliderOf(t.other);
         if (!trig || !other) continue;
+        const bool bothWays = !world_.isTrigger(t.other) || listed(t.other, t.trigger);
         // Keep both alive while hooks run: a hook may destroy or disable either.
         auto keepA = trig->object().shareComponent(trig);
         auto keepB = other->object().shareComponent(other);
         callTrigger(*trig, *other);
-        if (other->isActiveAndEnabled() && trig->isActiveAndEnabled()) callTrigger(*other, *trig);
+        if (bothWays && other->isActiveAndEnabled() && trig->isActiveAndEnabled()) callTrigger(*other, *trig);
     }
     for (const CollisionStart& c : r.collisionStarts) {
         Collider* a = colliderOf(c.a);

@@ -69,7 +69,11 @@ public:
     float mass = 1.0f;
     bool isKinematic = false;
     bool useGravity = true;
+    // A body beside a character controller follows the controller's moves: its colliders
+    // stay kinematic in the world whatever isKinematic says, so a dog made non-kinematic
+    // after a pause keeps its parts with it instead of leaving them to the simulation.
     void setKinematic(bool k);
+    bool simulated() const;
     static void bind(Binding<RigidBody>& b);
 };
 

@@ -556,12 +556,33 @@ struct PhysicsWorld::Impl {
         now.erase(std::unique(now.begin(), now.end()), now.end());
 
         StepResult result;
+        // (trigger, group) pairs already inside: a group's colliders arrive together, so a
+        // dog's capsule and its body box entering a catch zone make one entry, not two.
+        std::vector<std::pair<int, uint64_t>> inside;
+        bool insideBuilt = false;
+        const auto arrives = [&](const Body& trig, const Body& other) {
+            if (other.user == 0) return true;
+            if (!insideBuilt) {
+                insideBuilt = true;
+                for (uint64_t k : touching) {
+                    const Body* x = bodies[size_t(keyFirst(k)) - 1].get();
+                    const Body* y = bodies[size_t(keySecond(k)) - 1].get();
+                    if (!x || !y) continue;
+                    if (x->trigger && y->user != 0) inside.push_back({x->id, y->user});
+                    if (y->trigger && x->user != 0) inside.push_back({y->id, x->user});
+                }
+            }
+            const std::pair<int, uint64_t> at{trig.id, other.user};
+            if (std::find(inside.begin(), inside.end(), at) != inside.end()) return false;
+            inside.push_back(at);
+            return true;
+        };
         for (uint64_t key : now) {
             if (std::binary_search(touching.begin(), touching.end(), key)) continue;
             const Body* a = bodies[size_t(keyFirst(key)) - 1].get();
             const Body* b = bodies[size_t(keySecond(key)) - 1].get();
-            if (a->trigger) result.triggerEntries.push_back({a->id, b->id});
-            if (b->trigger) result.triggerEntries.push_back({b->id, a->id});
+            if (a->trigger && arrives(*a, *b)) result.triggerEntries.push_back({a->id, b->id});
+            if (b->trigger && arrives(*b, *a)) result.triggerEntries.push_back({b->id, a->id});
             if (!a->trigger && !b->trigger &&
                 (a->motion == Motion::Dynamic || b->motion == Motion::Dynamic))
                 result.collisionStarts.push_back({a->id, b->id});
@@ -621,6 +642,7 @@ int PhysicsWorld::addBody(const BodyDesc& desc) {
     body->motion = desc.motion;
     body->mass = desc.mass;
     body->user = desc.user;
+    body->useGravity = desc.useGravity;
     body->enabled = desc.enabled;
     body->pose = desc.pose;
     if (desc.motion == Motion::Dynamic && !(desc.mass > 0.0f && std::isfinite(desc.mass))) {

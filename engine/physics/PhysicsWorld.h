@@ -12,7 +12,10 @@
 //    enabled trigger. Any pair counts, two static ones included, unless
 //    setStaticTriggerPairs(false) asks for at least one non-static body (kinematic, dynamic or
 //    character) in the pair. When two triggers start to overlap, both (t1, t2) and (t2, t1)
-//    are reported. Leaving and coming back reports again.
+//    are reported. Bodies that share a non-zero user value arrive as one: a trigger reports
+//    only the first of them to overlap it (the lowest id when several start in one step), and
+//    none while any of them is still inside. Leaving (all of them) and coming back reports
+//    again.
 //  - collisionStarts: (a, b) with a < b when two enabled solid colliders start to touch and at
 //    least one of them is Dynamic. Characters are Kinematic here: a dynamic body hitting a
 //    character reports (the character's own moves stop a skin of 1 cm short of what they hit,
@@ -65,6 +68,8 @@ struct BodyDesc {
     uint64_t user = 0;
     BodyPose pose;
     bool enabled = true;
+    // Kept through motion switches: a kinematic body made dynamic falls only if this is set.
+    bool useGravity = true;
 };
 
 struct TriggerEntry {

@@ -171,6 +171,56 @@ TEST(PhysicsTriggers, AnEntryReachesBothObjectsOncePerOverlapWithTheOtherCollide
     }
 }
 
+TEST(PhysicsTriggers, ADogOfACapsuleAndATriggerBoxEntersAZoneOnce) {
+    // The dog's own shape: a character capsule on the root and a trigger box on a child,
+    // both under the root's kinematic body.
+    Arena a;
+    Recorder& zone = addZone(a);
+    ObjectRef dog = a.spawn("Dog", Vec3(-5, 0, 0), [](Object& o) {
+        o.setTag("Player");
+        o.add<CharacterController>().center = Vec3(0, 0.5f, 0);
+        auto& rb = o.add<RigidBody>();
+        rb.isKinematic = true;
+        rb.useGravity = false;
+    });
+    ObjectRef body = a.spawn("Body", Vec3(0.0f), [](Object& o) {
+        auto& box = o.add<BoxCollider>();
+        box.isTrigger = true;
+        box.size = Vec3(0.4f, 0.6f, 1.2f);
+        box.center = Vec3(0, 0.5f, 0);
+    }, dog.get());
+    a.frames(2);
+
+    dog->transform().setPosition(Vec3(0.0f));
+    a.frames(30);
+    ASSERT_EQ(zone.entries.size(), 1u);
+    EXPECT_EQ(zone.entries[0].rootTag, "Player");
+
+    // Paused and resumed inside the zone (kinematic, then dynamic without gravity): the dog
+    // stays where it is and does not arrive again.
+    auto* rb = dog->find<RigidBody>();
+    for (int i = 0; i < 10; ++i) {
+        rb->setKinematic(true);
+        a.frames(3);
+        rb->setKinematic(false);
+        a.frames(30);
+    }
+    EXPECT_EQ(zone.entries.size(), 1u);
+
+    // Driven away and back: the box went with the dog, so it left and the dog arrives anew.
+    auto* cc = dog->find<CharacterController>();
+    for (int i = 0; i < 10; ++i) {
+        cc->move(Vec3(-0.5f, 0, 0));
+        a.frames(1);
+    }
+    EXPECT_LT(glm::length(body->transform().position() - dog->transform().position()), 0.01f);
+    for (int i = 0; i < 10; ++i) {
+        cc->move(Vec3(0.48f, 0, 0));
+        a.frames(1);
+    }
+    EXPECT_EQ(zone.entries.size(), 2u);
+}
+
 TEST(PhysicsTriggers, ADisabledColliderOrAnInactiveObjectNeverFires) {
     // Each case switches one thing off before the dog walks in, then back on while it stays.
     const struct {

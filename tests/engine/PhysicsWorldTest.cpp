@@ -121,6 +121,73 @@ TEST_F(PhysicsWorldTest, EntriesOfOneStepComeSortedAndTriggersSeeEachOtherBothWa
     EXPECT_EQ(world.step(1.0 / 60).triggerEntries, (std::vector<TriggerEntry>{{t1, t2}, {t2, t1}, {t2, b}}));
 }
 
+TEST_F(PhysicsWorldTest, BodiesSharingAUserValueEnterATriggerOnceAsAGroup) {
+    const int t = trigger(Vec3(0.0f));
+    const auto grouped = [&](const Vec3& at, bool isTrigger, uint64_t user) {
+        BodyDesc d;
+        d.shape = ShapeDesc::box(Vec3(0.2f));
+        d.motion = Motion::Kinematic;
+        d.trigger = isTrigger;
+        d.user = user;
+        d.pose.position = at;
+        return world.addBody(d);
+    };
+    // A dog: a solid part and a trigger part in one hierarchy; a loner without a group.
+    const int solid = grouped(Vec3(5, 0, 0), false, 7);
+    const int box = grouped(Vec3(5, 0, 0.5f), true, 7);
+    const int loner = grouped(Vec3(-5, 0, 0), false, 0);
+    world.step(1.0 / 60);
+
+    moveTo(solid, Vec3(0.5f, 0, 0));
+    moveTo(box, Vec3(0.5f, 0, 0.5f));
+    // One entry for the group (its lowest id); the part that is itself a trigger still
+    // hears of the zone's arrival.
+    EXPECT_EQ(world.step(1.0 / 60).triggerEntries, (std::vector<TriggerEntry>{{t, solid}, {box, t}}));
+
+    // One part leaves and comes back while the other stays: no new arrival.
+    moveTo(box, Vec3(5, 0, 0.5f));
+    EXPECT_TRUE(world.step(1.0 / 60).triggerEntries.empty());
+    moveTo(box, Vec3(0.5f, 0, 0.5f));
+    EXPECT_EQ(world.step(1.0 / 60).triggerEntries, (std::vector<TriggerEntry>{{box, t}}));
+
+    // The parts hand over: the solid leaves in the step the box arrives; still one stay.
+    moveTo(box, Vec3(5, 0, 0.5f));
+    world.step(1.0 / 60);
+    moveTo(solid, Vec3(5, 0, 0));
+    moveTo(box, Vec3(0.5f, 0, 0.5f));
+    EXPECT_EQ(world.step(1.0 / 60).triggerEntries, (std::vector<TriggerEntry>{{box, t}}));
+
+    // All out, then back in: a new arrival. Bodies without a group count one by one.
+    moveTo(box, Vec3(5, 0, 0.5f));
+    world.step(1.0 / 60);
+    moveTo(box, Vec3(0.5f, 0, 0.5f));
+    moveTo(loner, Vec3(-0.5f, 0, 0));
+    EXPECT_EQ(world.step(1.0 / 60).triggerEntries, (std::vector<TriggerEntry>{{t, box}, {t, loner}, {box, t}}));
+}
+
+TEST_F(PhysicsWorldTest, AKinematicBodyMadeDynamicKeepsItsGravitySetting) {
+    world.setGravity(Vec3(0, -9.81f, 0));
+    BodyDesc d;
+    d.shape = ShapeDesc::box(Vec3(0.3f));
+    d.motion = Motion::Kinematic;
+    d.useGravity = false;
+    d.pose.position = Vec3(0, 3, 0);
+    const int floating = world.addBody(d);
+    d.useGravity = true;
+    d.pose.position = Vec3(5, 3, 0);
+    const int falling = world.addBody(d);
+    for (int round = 0; round < 10; ++round) {
+        world.setKinematic(floating, true);
+        world.setKinematic(falling, true);
+        world.step(1.0 / 60);
+        world.setKinematic(floating, false);
+        world.setKinematic(falling, false);
+        for (int i = 0; i < 6; ++i) world.step(1.0 / 60);
+    }
+    EXPECT_NEAR(world.pose(floating).position.y, 3.0f, 1e-4f);
+    EXPECT_LT(world.pose(falling).position.y, 2.8f);
+}
+
 TEST_F(PhysicsWorldTest, StaticPairsCanBeLeftOut) {
     const int t = trigger(Vec3(0.0f));
     const int wall = box(Vec3(0.5f, 0, 0), Vec3(0.2f));  // static, inside from the start
