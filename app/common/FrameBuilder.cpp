@@ -267,6 +267,7 @@ void FrameBuilder::addScreen(dw::RenderFrame& frame, int W, int H) {
             base.outlineWidth = std::max(2.0f, 3.0f * scale);
             base.outlineColour = {1, 1, 1, 0.55f};
             frame.add(base);
+            if (!js->showKnob) return;
             const float kr = r * 0.45f;
             dw::ScreenRect knob;
             knob.position = c + js->knobOffset(W, H) - glm::vec2(kr);
@@ -297,12 +298,19 @@ void FrameBuilder::addScreen(dw::RenderFrame& frame, int W, int H) {
         }
 
         if (auto* gt = dynamic_cast<dw::GuiTexture*>(&e)) {
-            const dw::Rect r = gt->screenRect(W, H);
+            dw::Rect r = gt->screenRect(W, H);
             if (r.w <= 0 || r.h <= 0) return;
             const dw::Button* b = buttonOn(o);
+            const dw::RectShape shape = shapeFor(gt->texture, b != nullptr);
+            if (shape == dw::RectShape::Circle) {
+                // A disc stays round on every screen, however the inset was stretched to fit
+                // it: the largest circle centred in the rectangle.
+                const float d = std::min(r.w, r.h);
+                r = dw::Rect{r.x + (r.w - d) * 0.5f, r.y + (r.h - d) * 0.5f, d, d};
+            }
             dw::ScreenRect s = rectAt(r);
             s.colour = gt->colour;
-            s.shape = shapeFor(gt->texture, b != nullptr);
+            s.shape = shape;
             s.cornerRadius = 10.0f * scale;
             applyButtonLook(s, b);
             frame.add(s);

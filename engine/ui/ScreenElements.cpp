@@ -178,7 +178,10 @@ void GuiTexture::bind(Binding<GuiTexture>& b) {
 
 Rect GuiTexture::screenRect(int W, int H) const {
     const Vec3 v = transform().position();
-    return Rect{v.x * float(W) + pixelInset.x, v.y * float(H) + pixelInset.y, pixelInset.z, pixelInset.w};
+    Vec2 k(1, 1);
+    if (insetScreen.x > 0 && insetScreen.y > 0) k = Vec2(float(W) / insetScreen.x, float(H) / insetScreen.y);
+    return Rect{v.x * float(W) + pixelInset.x * k.x, v.y * float(H) + pixelInset.y * k.y, pixelInset.z * k.x,
+                pixelInset.w * k.y};
 }
 
 void SpriteRenderer::bind(Binding<SpriteRenderer>& b) {

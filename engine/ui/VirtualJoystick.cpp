@@ -8,6 +8,7 @@ namespace dw {
 
 void VirtualJoystick::bind(Binding<VirtualJoystick>& b) {
     b.field("radius", &VirtualJoystick::radius);
+    b.field("showKnob", &VirtualJoystick::showKnob);
     b.field("raycastTarget", &VirtualJoystick::raycastTarget);
 }
 

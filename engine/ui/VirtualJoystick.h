@@ -15,6 +15,8 @@ public:
     static void bind(Binding<VirtualJoystick>& b);
 
     float radius = 60.0f;  // reference pixels
+    // Off where a controller script moves a knob of its own over this ring: one knob on screen.
+    bool showKnob = true;
 
     Vec2 centre(int W, int H) const { return screenRect(W, H).centre(); }
     float radiusPixels(int W, int H) const { return radius * scale(W, H); }

@@ -15,7 +15,8 @@ void MultiresolutionObject::onFirstFrame() {
     }
     const dw::Input& in = input();
     const dw::Rect r = t->inset();
-    t->setInset(dw::Rect{Utils::getX(in, r.x), Utils::getY(in, r.y), Utils::getX(in, r.w), Utils::getY(in, r.h)});
+    t->setInsetFor(dw::Rect{Utils::getX(in, r.x), Utils::getY(in, r.y), Utils::getX(in, r.w), Utils::getY(in, r.h)},
+                   in.screenWidth(), in.screenHeight());
 }
 
 }  // namespace game
