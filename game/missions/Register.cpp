@@ -11,7 +11,9 @@
 #include "game/missions/Level7Capture.h"
 #include "game/missions/Level7Gameplay.h"
 #include "game/missions/GamePlay6.h"
+#include "game/missions/GangsterLevel2Script.h"
 #include "game/missions/HitnRunLevel6.h"
+#include "game/missions/Level10Script.h"
 #include "game/missions/Level1Gameplay.h"
 #include "game/missions/Level2GamePlay.h"
 #include "game/missions/PurseSnatchScene.h"
@@ -41,6 +43,8 @@ void registerMissionsScripts(dw::Registry& r) {
     r.add<PurseSnatchScene>("PurseSnatchScene");
     r.add<PusherLevel4Script>("PusherLevel4Script");
     r.add<HitnRunLevel6>("HitnRunLevel6");
+    r.add<GangsterLevel2Script>("GangsterLevel2Script");
+    r.add<Level10Script>("Level10Script");
     (void)r;
 }
 
