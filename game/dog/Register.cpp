@@ -3,6 +3,7 @@
 #include "game/dog/AudioScript.h"
 #include "game/dog/BoostUp.h"
 #include "game/dog/JoyStickFix.h"
+#include "game/dog/MyAttackAnimation.h"
 #include "game/dog/PlayerJoyStick.h"
 #include "game/dog/PlayerJoyStickMouse.h"
 
@@ -14,6 +15,7 @@ void registerDogScripts(dw::Registry& r) {
     r.add<JoyStickFix>("JoyStickFix");
     r.add<BoostUp>("BoostUp");
     r.add<AudioScript>("AudioScript");
+    r.add<MyAttackAnimation>("MyAttackAnimation");
     (void)r;
 }
 
