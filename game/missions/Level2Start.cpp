@@ -1,5 +1,6 @@
 #include "game/missions/Level2Start.h"
 
+#include "engine/paths/PathFollower.h"
 #include "game/missions/MissionSteps.h"
 
 namespace game {
@@ -36,8 +37,8 @@ void Level2Start::everyFrame() {
     if (!doneAni) return;
     on(canVas, buttons, mainCam, Clues);
     off(dummyCam, missionObjective, fireParticle);
-    // The suspect's level-of-detail switching would be turned off here; this engine's renderer
-    // chooses a mesh's detail by its size on screen and has no per-object group to turn off.
+    // The suspect's level-of-detail group would be disabled here: this engine draws one mesh
+    // per part at every distance and has no level-of-detail group to disable.
     start(MissionObjective());
     doneAni = false;
     intro::handsOver(*this);
@@ -61,10 +62,11 @@ dw::Sequence Level2Start::waitTillFire() {
     off(gunfire, fireParticle);
     co_await dw::seconds(3.5);
 
-    // The speed is written after the start, so it counts from the follower's next run or lap.
-    intro::runAlong(*this, suspect, path2, 12.0f);
+    dw::PathFollower* f = intro::restartAlong(*this, suspect, path2);
     off(fireParticle);
     capture::play(*this, suspect, "female run");
+    // Written after the start, so it counts from the follower's next run or lap.
+    if (f) f->speedValue = 12.0f;
 }
 
 }  // namespace game

@@ -60,15 +60,19 @@ dw::PathFollower* follower(const dw::Script& who, const dw::ObjectRef& o) {
     return f;
 }
 
-void runAlong(const dw::Script& who, const dw::ObjectRef& o, const dw::Ref<dw::WaypointPath>& path, float speed) {
+dw::PathFollower* restartAlong(const dw::Script& who, const dw::ObjectRef& o, const dw::Ref<dw::WaypointPath>& path) {
     dw::PathFollower* f = follower(who, o);
-    if (!f) return;
+    if (!f) return nullptr;
     f->setCurrentWaypointIndex(0);
     f->stop();
     if (path.get()) f->setPath(path);
     else who.log((path.label().empty() ? who.typeName() + ": an empty path" : path.label()) + "; the follower keeps its path");
     f->start();
-    f->speedValue = speed;
+    return f;
+}
+
+void runAlong(const dw::Script& who, const dw::ObjectRef& o, const dw::Ref<dw::WaypointPath>& path, float speed) {
+    if (dw::PathFollower* f = restartAlong(who, o, path)) f->speedValue = speed;
 }
 
 }  // namespace intro

@@ -32,8 +32,10 @@ const dw::ObjectRef* at(const dw::Script& who, const std::vector<dw::ObjectRef>&
 double clipLength(const dw::Script& who, const dw::ObjectRef& o, const std::string& clip);
 // The object's path follower, or null (logged) without the object or the follower.
 dw::PathFollower* follower(const dw::Script& who, const dw::ObjectRef& o);
-// Sends the object's follower along `path` from its first waypoint, then writes `speed`
-// (taken up when the follower next builds its motion).
+// Sends the object's follower along `path` from its first waypoint: index 0, stop, the path,
+// start. Returns the follower (null, logged, without one).
+dw::PathFollower* restartAlong(const dw::Script& who, const dw::ObjectRef& o, const dw::Ref<dw::WaypointPath>& path);
+// restartAlong, then writes `speed` (taken up when the follower next builds its motion).
 void runAlong(const dw::Script& who, const dw::ObjectRef& o, const dw::Ref<dw::WaypointPath>& path, float speed);
 }  // namespace intro
 
