@@ -179,6 +179,7 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
         if (bot) bot->drive();
         e.frame(step);
         ++result.framesRun;
+        if (app->device().quitRequested()) break;
         if (hasCondition && conditionMet()) {
             result.status = kConditionMet;
             break;

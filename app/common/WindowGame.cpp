@@ -125,6 +125,16 @@ bool WindowGame::start() {
     }
     updateGeometry();
     engine().service<dw::Input>().setSource(input_);
+    // Web pages open in the browser; a store link (market://, itms-apps://) has nothing on
+    // a desktop to open it and stays a log line. Unattended runs open nothing.
+    if (!automated_)
+        app_->device().opener = [this](const std::string& url) {
+            const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+            if (!web) return true;
+            if (SDL_OpenURL(url.c_str()) == 0) return true;
+            log_.write(std::string("window: the browser did not open: ") + SDL_GetError());
+            return false;
+        };
 
     if (options_.recordFile) {
         record_.open(*options_.recordFile, std::ios::out | std::ios::trunc);
@@ -314,21 +324,31 @@ bool WindowGame::frame() {
         return true;
     }
 
-    double step = kFixedStep;
-    if (fixedStep_) {
-        step = *fixedStep_;
-    } else if (clockStarted_) {
-        step = std::chrono::duration<double>(turnStart - last_).count();
-        step = std::clamp(step, 0.0, kMaxStep);
+    // The game steps 1/60 s at a time whatever the display's rate: as many steps as the real
+    // time since the last turn holds (none on a fast display some turns, two on a slow one),
+    // so turning per frame, the log and a replay are the same on every screen.
+    const double step = fixedStep_ ? *fixedStep_ : kFixedStep;
+    int steps = 1;
+    if (!fixedStep_) {
+        if (clockStarted_) owed_ += std::clamp(std::chrono::duration<double>(turnStart - last_).count(), 0.0, kMaxStep);
+        else owed_ = kFixedStep;
+        steps = static_cast<int>((owed_ + 1e-6) / kFixedStep);
+        owed_ = std::max(0.0, owed_ - steps * kFixedStep);
     }
     last_ = turnStart;
     clockStarted_ = true;
 
     const auto t0 = std::chrono::steady_clock::now();
-    engine().frame(step);
+    for (int i = 0; i < steps; ++i) {
+        engine().frame(step);
+        // The recording of this frame's input, as it was played.
+        if (record_.is_open()) writeRecording(false);
+        if (app_->device().quitRequested()) {
+            stop();
+            return false;
+        }
+    }
     const auto t1 = std::chrono::steady_clock::now();
-    // The recording of this frame's input, as it was played.
-    if (record_.is_open()) writeRecording(false);
 
     builder_->build(frame_, W_, H_);
     addStatus(frame_);

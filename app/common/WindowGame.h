@@ -3,9 +3,11 @@
 // SDL input, real sound and the OpenGL renderer.
 //
 // The loop, once per turn: take the window's events (the player's input goes to SdlInput,
-// the rest is the window's business), play one frame of the game with the measured real step
-// (clamped to 0.1 s; a fixed 1/60 s while recording, benchmarking or shooting a screenshot at
-// a game time), build the RenderFrame from the scene, draw it, swap.
+// the rest is the window's business), play the game in fixed 1/60 s frames, as many as the
+// real time since the last turn holds (at most 0.1 s of it; exactly one per turn while
+// recording, benchmarking or shooting a screenshot at a game time), build the RenderFrame
+// from the latest state, draw it, swap. The game asking to quit (Device::requestQuit) ends
+// the loop after that frame. http and https links open in the system's browser.
 //
 // Window keys: F11 and Alt+Enter toggle full screen (that Enter never reaches the game), F10
 // saves a numbered screenshot (dogwatch-0001.png, ...) into the game's data folder (the
@@ -155,6 +157,7 @@ private:
 
     std::chrono::steady_clock::time_point last_;
     bool clockStarted_ = false;
+    double owed_ = 0;  // real time not yet played, under one fixed step
     double smoothedMs_ = 0;
 
     std::ofstream record_;

@@ -67,6 +67,12 @@ bool Device::allowedURL(std::string_view url) {
     return false;
 }
 
+void Device::requestQuit() {
+    if (quitRequested_) return;
+    quitRequested_ = true;
+    log_.write("quit requested");
+}
+
 bool Device::openURL(std::string_view url) {
     if (!allowedURL(url)) {
         log_.write("open URL refused: " + printable(url));

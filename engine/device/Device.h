@@ -38,6 +38,11 @@ public:
     // Set by the window program to the system's URL opener.
     std::function<bool(const std::string&)> opener;
 
+    // Asks the program to end after the current frame (the desktop's way out of the main
+    // menu); logged "quit requested" once.
+    void requestQuit();
+    bool quitRequested() const { return quitRequested_; }
+
     // Every address let through, in order.
     const std::vector<std::string>& openedURLs() const { return opened_; }
 
@@ -45,6 +50,7 @@ private:
     Log& log_;
     Platform platform_ = Platform::Other;
     std::vector<std::string> opened_;
+    bool quitRequested_ = false;
 };
 
 }  // namespace dw

@@ -64,6 +64,15 @@ Vec2 Input::keyboardStick() const {
     return v;
 }
 
+Vec2 Input::padStick() const {
+    const Vec2 k = keyboardStick();
+    const auto set = [&](std::string_view name, float keys) {
+        auto it = axesSet_.find(name);
+        return it != axesSet_.end() ? std::clamp(it->second, -1.0f, 1.0f) : keys;
+    };
+    return Vec2(set("Horizontal", k.x), set("Vertical", k.y));
+}
+
 float Input::axis(std::string_view name) const {
     if (auto it = axesSet_.find(name); it != axesSet_.end()) return it->second;
     if (name == "Horizontal" || name == "Vertical") {

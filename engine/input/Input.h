@@ -80,6 +80,12 @@ public:
     void setStickAxes(bool held, Vec2 v) { stickHeld_ = held; stick_ = v; }
     bool stickHeld() const { return stickHeld_; }
     Vec2 keyboardStick() const;
+    // The on-screen stick's axes while a touch holds it, else (0, 0): what a thumb on the
+    // drawn stick says, without the keys or a gamepad.
+    Vec2 screenStick() const { return stickHeld_ ? stick_ : Vec2(0, 0); }
+    // The keys' and gamepad's direction: the gamepad's axes (or a timeline's) where set,
+    // else the arrows and WASD; each part in -1..1.
+    Vec2 padStick() const;
 
     void setSource(std::shared_ptr<InputSource> s) { source_ = std::move(s); }
     InputSource* source() const { return source_.get(); }

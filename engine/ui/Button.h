@@ -43,10 +43,12 @@ public:
     void release(bool inside);
     // A whole tap: press, then release inside. False (nothing called) when not interactable.
     bool click();
-    // Forgets a press without calling anything (the button was hidden while held).
+    // Forgets a press without calling anything.
     void cancelPress() { pressed_ = false; }
 
-    void onDisable() override { pressed_ = false; }
+    // Hidden while held, the button is let go: its release handler runs (no click), so that
+    // what the press started (a boost draining its gauge) stops with it.
+    void onDisable() override;
 
     // Calls the handler `name` on every script of `target` that has it, with the argument it
     // takes; logs one line when none has it. Returns how many were called.

@@ -248,6 +248,12 @@ void Button::release(bool inside) {
     fire(onRelease, releasedFn);
 }
 
+void Button::onDisable() {
+    if (!pressed_) return;
+    pressed_ = false;
+    if (!isInert()) fire(onRelease, releasedFn);
+}
+
 bool Button::click() {
     if (!press()) return false;
     release(true);

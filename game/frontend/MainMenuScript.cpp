@@ -1,5 +1,6 @@
 #include "game/frontend/MainMenuScript.h"
 
+#include "engine/input/Input.h"
 #include "game/ads/AdsManager.h"
 #include "game/frontend/StoredCount.h"
 #include "game/state/Names.h"
@@ -22,9 +23,20 @@ void MainMenuScript::bind(dw::Binding<MainMenuScript>& b) {
 }
 
 void MainMenuScript::onFirstFrame() {
-    // The menu music lives on "MM", which outlives the menu until a level starts.
-    if (dw::ObjectRef mm = find(Objects::MM)) mm->setSurvivesLoads(true);
-    else log("MainMenuScript: no active object \"" + std::string(Objects::MM) + "\"; the menu music is not kept");
+    // The menu music lives on "MM", which outlives the menu until a level starts. Back from
+    // a scene that kept it (the pause menu's home, the level selection's back), the music
+    // still plays: this visit's own copy goes, so that one tune plays, not two.
+    bool kept = false;
+    for (const dw::ObjectRef& m : engine().findAllWithTag(Tags::Music))
+        if (m && m->survivesLoads()) kept = true;
+    if (kept) {
+        for (const dw::ObjectRef& m : engine().findAllWithTag(Tags::Music))
+            if (m && !m->survivesLoads()) m->destroy();
+    } else if (dw::ObjectRef mm = find(Objects::MM)) {
+        mm->setSurvivesLoads(true);
+    } else {
+        log("MainMenuScript: no active object \"" + std::string(Objects::MM) + "\"; the menu music is not kept");
+    }
 
     dw::Prefs& p = prefs();
     (void)p.getInt(Keys::AlreadyRated);  // read and left unused
@@ -33,6 +45,11 @@ void MainMenuScript::onFirstFrame() {
 
 void MainMenuScript::ShowRateUsDialog() {
     if (prefs().getInt(Keys::rateus, 0) == 0) on(rateUsDialog);
+}
+
+void MainMenuScript::everyFrame() {
+    // The back key on the main menu leaves the game, as desktop players expect of Escape.
+    if (input().keyDown(dw::Key::Escape)) device().requestQuit();
 }
 
 void MainMenuScript::StartButtonClick() { loadScene(Scenes::LevelSelectionScroll); }

@@ -22,6 +22,7 @@ public:
     std::string developerPageUrl = "https://play.google.com/store/apps/dev?id=7100000000000000001";
 
     void onFirstFrame() override;
+    void everyFrame() override;
 
     void StartButtonClick();
     void MoreButton_OnClickListener();

@@ -33,8 +33,11 @@ void PauseMenu::findSceneObjects() {
 }
 
 void PauseMenu::everyFrame() {
-    // Held, not just pressed: holding the back key pauses again on every frame.
-    if (input().key(dw::Key::Escape)) pauseMenuCall();
+    // Once per press: a held back key must not ask for an advertisement on every frame.
+    // Pressed again while the pause panel shows, it resumes, as the resume button does.
+    if (!input().keyDown(dw::Key::Escape)) return;
+    if (pauseMenu && pauseMenu->activeInHierarchy()) resume();
+    else pauseMenuCall();
 }
 
 void PauseMenu::setDogKinematic(bool kinematic) {

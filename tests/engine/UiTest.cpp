@@ -245,7 +245,9 @@ TEST_F(UiTest, ScriptedPressesFromTheInputServiceAreTakenEachFrame) {
     EXPECT_TRUE(input.pendingPresses().empty());
 }
 
-TEST_F(UiTest, AButtonHiddenWhileHeldIsLetGoWithoutCalls) {
+// Hidden while held, the button is released (what its press started stops); the touch lifted
+// later calls nothing more.
+TEST_F(UiTest, AButtonHiddenWhileHeldIsReleasedOnce) {
     Button& b = button("Boost", 100, 100);
     input.touchDown(0, {150, 120});
     e.frame(kStep);
@@ -255,7 +257,7 @@ TEST_F(UiTest, AButtonHiddenWhileHeldIsLetGoWithoutCalls) {
     b.object().setActive(true);
     input.touchUp(0, {150, 120});
     e.frame(kStep);
-    EXPECT_EQ(recorder->calls, (Calls{"press"}));
+    EXPECT_EQ(recorder->calls, (Calls{"press", "release"}));
     EXPECT_FALSE(b.isPressed());
 }
 

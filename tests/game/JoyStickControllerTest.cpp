@@ -53,10 +53,8 @@ struct StickWorld {
     }
 
     dw::Input& in() { return w.e.service<dw::Input>(); }
-    void axes(float h, float v) {
-        in().setAxis("Horizontal", h);
-        in().setAxis("Vertical", v);
-    }
+    // The on-screen stick held and tilted by (h, v).
+    void axes(float h, float v) { in().setStickAxes(true, {h, v}); }
     dw::Vec3 knob() { return stick->transform().position(); }
     dw::Vec3 dogAt() { return dog->transform().position(); }
     float dogYaw() {
@@ -173,7 +171,7 @@ TEST(PlayerJoyStickMouse, KnobStaysWithinMaxJoyDeltaOfRest) {
         SCOPED_TRACE(c.raw.x);
         MouseWorld s(Platform::Android, rest);
         s.controller->maxJoyDelta = c.maxJoyDelta;
-        s.axes(rest.x + c.raw.x, rest.y + c.raw.y);
+        s.axes(c.raw.x / c.maxJoyDelta, c.raw.y / c.maxJoyDelta);  // full tilt is maxJoyDelta
         s.w.frames(1);
         const dw::Vec3 knob = s.knob();
         EXPECT_NEAR(knob.x, rest.x + c.offset.x, kEps);
@@ -190,20 +188,56 @@ TEST(PlayerJoyStickMouse, KnobStaysWithinMaxJoyDeltaOfRest) {
 TEST(PlayerJoyStickMouse, TurnsRightWhilePausedWithoutMoving) {
     struct Case {
         float v;
-        float restY;            // the knob's rest height, so that the knob goes straight right
-        float degreesPerFrame;  // knob 0.05 to the right: 0.05 x 2 x speed x 10
+        float right;            // the knob's offset to the right: (1, v) shortened to 0.05
+        float degreesPerFrame;  // right x 2 x speed x 10
     };
-    for (const Case& c : {Case{0.0f, 0.0f, 2.0f}, Case{0.95f, 0.95f, 3.0f}}) {
+    const float up = 0.05f / std::sqrt(1.0f + 0.95f * 0.95f);
+    for (const Case& c : {Case{0.0f, 0.05f, 2.0f}, Case{0.95f, up, up * 60}}) {
         SCOPED_TRACE(c.v);
-        MouseWorld s(Platform::Android, {0, c.restY, 0});
+        MouseWorld s(Platform::Android, {0.15f, 0.25f, 0});
         s.w.frames(1);
         s.w.e.time.timeScale = 0;
         s.axes(1.0f, c.v);
         s.w.frames(3);
-        EXPECT_NEAR(s.controller->joyDelta.z, 0.05f, kEps);
+        EXPECT_NEAR(s.controller->joyDelta.z, c.right, kEps);
         EXPECT_NEAR(s.dogYaw(), 3 * c.degreesPerFrame, 1e-3);
         EXPECT_GT(s.dog->transform().forward().x, 0.0f);  // towards its right
         EXPECT_EQ(s.dogAt(), dw::Vec3(0, 0, 0));
+    }
+}
+
+// The axes are an offset from the stick's centre: a finger resting still on the stick (no
+// tilt) leaves the dog where it is, wherever the knob rests on the screen; and the keys and
+// a gamepad are the touch controller's, not this one's.
+TEST(PlayerJoyStickMouse, NoTiltAndNoKeysLeaveTheDogAlone) {
+    struct Case {
+        const char* name;
+        Platform platform;
+        bool finger;
+        bool upKey;
+        bool pad;
+    };
+    const Case cases[] = {
+        {"iPhone, a still finger on the stick", Platform::IPhone, true, false, false},
+        {"Android, the Up key", Platform::Android, false, true, false},
+        {"Android, a gamepad pushed right", Platform::Android, false, false, true},
+        {"iPhone, a finger on the stick and the Up key", Platform::IPhone, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MouseWorld s(c.platform, {0.15f, 0.25f, 0});
+        s.w.frames(1);
+        if (c.finger) {  // on the knob, at 0.15 and 0.25 of 1080 x 720
+            s.in().setPointer({162, 180});
+            s.in().touchDown(1, {162, 180});
+        }
+        if (c.upKey) s.in().setKey(dw::Key::Up, true);
+        if (c.pad) s.in().setAxis("Horizontal", 1.0f);
+        s.w.frames(60);
+        EXPECT_EQ(s.controller->isJoyStickTouched, c.finger);
+        EXPECT_EQ(s.dogAt(), dw::Vec3(0, 0, 0));
+        EXPECT_EQ(s.dogYaw(), 0.0f);
+        EXPECT_EQ(s.knob(), dw::Vec3(0.15f, 0.25f, 0));
     }
 }
 
@@ -495,23 +529,34 @@ TEST(PlayerJoyStick, WhilePausedByTheGameOnlyTheIdleStepRuns) {
     EXPECT_EQ(s.clip(), "idle");
 }
 
-// The left-quarter test reads touch 0, whichever touch holds the stick.
-TEST(PlayerJoyStick, TouchZeroOutsideTheLeftQuarterLetsGoAtOnce) {
+// A finger already on the boost button (touch 0, on the right) does not stop the stick: the
+// left-quarter test reads the touch that holds the stick. That touch leaving the quarter
+// lets go.
+TEST(PlayerJoyStick, AFingerOnBoostFirstLeavesTheStickToItsOwnTouch) {
     TouchStick s;
     s.w.frames(1);
     s.in().touchDown(7, {900, 250});
     s.w.frames(1);
     s.in().touchDown(8, s.pixels({0.1f, 0.4f, 0}));
     s.w.frames(1);
+    s.in().touchMove(8, s.pixels({0.1f, 0.5f, 0}));
+    s.w.seconds(1.0);
+    EXPECT_TRUE(s.controller->isJoyStickTouched);
+    EXPECT_EQ(s.controller->touchToWatch, 1);
+    EXPECT_NEAR(s.knob().y, 0.45f, kEps);
+    EXPECT_GT(s.dogAt().z, 0.4f);
+
+    s.in().touchMove(8, {300, 250});  // past a quarter of 1000
+    s.w.frames(1);
     EXPECT_FALSE(s.controller->isJoyStickTouched);
-    EXPECT_EQ(s.controller->touchToWatch, 1);       // not reset by this way of letting go
-    EXPECT_TRUE(StaticVariables::isTouchPressed);   // nor is the shared flag
+    EXPECT_TRUE(StaticVariables::isTouchPressed);  // not reset by this way of letting go
     EXPECT_EQ(s.knob(), dw::Vec3(0.1f, 0.4f, 0));
     EXPECT_EQ(s.clip(), "idle");
 }
 
-// The holding touch's index can fall outside the list when an earlier touch is lifted.
-TEST(PlayerJoyStick, AHoldingTouchIndexOutOfRangeIsLoggedOnceAndTheKnobHolds) {
+// The holding finger is followed by its id: an earlier touch lifted moves it down the list,
+// and only its own lifting lets the stick go.
+TEST(PlayerJoyStick, TheHoldingFingerIsFollowedWhenAnEarlierTouchIsLifted) {
     TouchStick s;
     s.w.frames(1);
     s.in().touchDown(1, {20, 20});
@@ -520,10 +565,80 @@ TEST(PlayerJoyStick, AHoldingTouchIndexOutOfRangeIsLoggedOnceAndTheKnobHolds) {
     s.w.frames(1);
     ASSERT_EQ(s.controller->touchToWatch, 1);
     s.in().touchUp(1, {20, 20});
-    s.w.frames(4);
-    EXPECT_EQ(s.w.loggedCount("PlayerJoyStick: the stick's touch 1 is gone (1 touches); the knob holds still"), 1u);
+    s.w.frames(2);
+    s.in().touchMove(2, s.pixels({0.1f, 0.45f, 0}));
+    s.w.frames(1);
     EXPECT_TRUE(s.controller->isJoyStickTouched);
+    EXPECT_EQ(s.controller->touchToWatch, 0);
+    EXPECT_NEAR(s.knob().y, 0.45f, kEps);
+
+    s.in().touchDown(3, {900, 250});  // a finger on the boost stays down
+    s.in().touchUp(2, s.pixels({0.1f, 0.45f, 0}));
+    s.w.frames(2);
+    EXPECT_FALSE(s.controller->isJoyStickTouched);
+    EXPECT_FALSE(StaticVariables::isTouchPressed);
     EXPECT_EQ(s.knob(), dw::Vec3(0.1f, 0.4f, 0));
+    EXPECT_EQ(s.clip(), "idle");
+}
+
+// Keys and a gamepad are a thumb on the pad at the knob's rest plus the pressed direction at
+// full reach: the same knob, gait, turn and move as a finger there.
+TEST(PlayerJoyStick, KeysAndAGamepadDriveLikeAThumbOnThePad) {
+    struct Case {
+        const char* name;
+        std::vector<dw::Key> keys;
+        dw::Vec2 pad;           // gamepad axes, (0, 0) for none
+        dw::Vec3 knobOffset;    // from rest
+        float yawPerFrame;      // degrees, + to the right
+        const char* clip;
+    };
+    const float d = 0.08f;  // maxJoyDelta of the level HUD
+    const Case cases[] = {
+        {"Up", {dw::Key::Up}, {0, 0}, {0, d, 0}, 0.0f, "run"},
+        {"W", {dw::Key::W}, {0, 0}, {0, d, 0}, 0.0f, "run"},
+        {"Right", {dw::Key::Right}, {0, 0}, {d, 0, 0}, d * 3 * 15, "run"},
+        {"Left", {dw::Key::A}, {0, 0}, {-d, 0, 0}, -d * 3 * 15, "run"},
+        {"gamepad up", {}, {0, 1}, {0, d, 0}, 0.0f, "run"},
+        {"gamepad part right", {}, {0.6f, 0}, {d * 0.6f, 0, 0}, d * 0.6f * 2 * 15, "walk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TouchStick s({0.15f, 0.25f, 0});
+        s.controller->maxJoyDelta = d;
+        s.controller->playerSpeed = 4.5f;
+        s.w.frames(1);
+        for (dw::Key k : c.keys) s.in().setKey(k, true);
+        if (c.pad != dw::Vec2(0, 0)) {
+            s.in().setAxis("Horizontal", c.pad.x);
+            s.in().setAxis("Vertical", c.pad.y);
+        }
+        s.w.frames(1);
+        EXPECT_TRUE(s.controller->isJoyStickTouched);
+        EXPECT_TRUE(StaticVariables::isTouchPressed);
+        EXPECT_NEAR(s.knob().x, 0.15f + c.knobOffset.x, kEps);
+        EXPECT_NEAR(s.knob().y, 0.25f + c.knobOffset.y, kEps);
+        EXPECT_NEAR(s.dogYaw(), c.yawPerFrame, 1e-3);
+        EXPECT_EQ(s.clip(), c.clip);
+        if (c.yawPerFrame == 0.0f) {
+            s.w.seconds(2.0);
+            EXPECT_GT(s.dogAt().z, 15.0f);  // 0.08 x 4.5 x 3 x 10 = 10.8 units a second
+            EXPECT_NEAR(s.dogAt().x, 0.0f, 1e-3);
+            EXPECT_EQ(s.clip(), "run");
+        }
+
+        // Let go: the knob returns and the dog idles.
+        for (dw::Key k : c.keys) s.in().setKey(k, false);
+        s.in().clearAxis("Horizontal");
+        s.in().clearAxis("Vertical");
+        const dw::Vec3 at = s.dogAt();
+        s.w.frames(2);
+        EXPECT_FALSE(s.controller->isJoyStickTouched);
+        EXPECT_FALSE(StaticVariables::isTouchPressed);
+        EXPECT_EQ(s.knob(), dw::Vec3(0.15f, 0.25f, 0));
+        EXPECT_EQ(s.clip(), "idle");
+        s.w.frames(10);
+        EXPECT_LT(glm::distance(s.dogAt(), at), 0.2f);
+    }
 }
 
 // ---------------------------------------------------------------- JoyStickFix

@@ -78,6 +78,38 @@ TEST(MainMenuVisits, CountsFromOneAndKeepsTheMusicAcrossALoad) {
     EXPECT_EQ(m.w.prefs().getInt(Keys::ShowRateDialog, -1), 3);
 }
 
+// Back on the menu, the music kept from the last visit plays on and the scene's own copy goes.
+TEST(MainMenuVisits, BackOnTheMenuOneMusicPlays) {
+    MenuWorld m;
+    m.addMenu();
+    m.w.frames(1);
+    auto& menu = *m.w.e.find("Menu")->find<MainMenuScript>();
+    menus_test::pressDuringFrame(m.w, [&] { menu.StartButtonClick(); });
+    const dw::Object* kept = m.w.e.find(game::Objects::MM).get();
+    ASSERT_NE(kept, nullptr);
+
+    m.build.enter(game::Scenes::MainMenu);
+    auto fresh = m.w.make(game::Objects::MM);
+    fresh->setTag(game::Tags::Music);
+    m.addMenu();
+    m.w.frames(2);
+    const auto music = m.w.e.findAllWithTag(game::Tags::Music);
+    ASSERT_EQ(music.size(), 1u);
+    EXPECT_EQ(music[0].get(), kept);
+    EXPECT_TRUE(kept->survivesLoads());
+}
+
+TEST(MainMenuVisits, TheBackKeyOnTheMenuQuitsTheGame) {
+    MenuWorld m;
+    m.addMenu();
+    m.w.frames(1);
+    EXPECT_FALSE(m.w.e.findService<dw::Device>()->quitRequested());
+    m.w.e.service<dw::Input>().setKey(dw::Key::Escape, true);
+    m.w.frames(3);
+    EXPECT_TRUE(m.w.e.findService<dw::Device>()->quitRequested());
+    EXPECT_EQ(m.w.loggedCount("quit requested"), 1u);
+}
+
 TEST(MainMenuVisits, WithoutTheMusicObjectTheCounterStillMoves) {
     MenuWorld m;
     m.mm->destroy();

@@ -87,21 +87,35 @@ TEST(PauseMenu, TheFirstPauseAdIsSkippedWhenTheRuleSaysSo) {
     EXPECT_EQ(menus_test::adRequests(l.w), 1u);
 }
 
-TEST(PauseMenu, TheHeldBackKeyPausesAgainOnEveryFrame) {
-    struct Case {
-        int heldFrames;
-        size_t requests;
-    };
-    for (const Case& c : {Case{1, 1}, Case{3, 3}}) {
-        SCOPED_TRACE(c.heldFrames);
+// One pause per press of the back key, however long it is held; the next press resumes.
+TEST(PauseMenu, TheBackKeyPausesOncePerPressAndThePressAfterResumes) {
+    for (int held : {1, 3, 30}) {
+        SCOPED_TRACE(held);
         PausedLevel l("Level2");
         l.holdBack(true);
-        l.w.frames(c.heldFrames);
+        l.w.frames(held);
         l.holdBack(false);
         l.w.frames(2);
-        EXPECT_EQ(menus_test::adRequests(l.w), c.requests);
+        EXPECT_EQ(menus_test::adRequests(l.w), 1u);
         EXPECT_EQ(l.w.e.time.timeScale, 0.0);
         EXPECT_TRUE(l.panel->activeSelf());
+
+        l.holdBack(true);
+        l.w.frames(held);
+        l.holdBack(false);
+        l.w.frames(2);
+        EXPECT_EQ(menus_test::adRequests(l.w), 1u);
+        EXPECT_EQ(l.w.e.time.timeScale, 1.0);
+        EXPECT_FALSE(l.panel->activeSelf());
+        EXPECT_FALSE(l.kinematic());
+        EXPECT_TRUE(l.controls->activeSelf());
+
+        l.holdBack(true);
+        l.w.frames(1);
+        l.holdBack(false);
+        l.w.frames(1);
+        EXPECT_EQ(menus_test::adRequests(l.w), 2u);
+        EXPECT_EQ(l.w.e.time.timeScale, 0.0);
     }
 }
 
