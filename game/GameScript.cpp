@@ -4,26 +4,19 @@
 
 namespace game {
 
-namespace {
-// A run without a store of its own (a bare test world) gets one in memory, made once.
-template <class T, class Make>
-T& serviceOr(dw::Engine& e, Make make) {
-    if (T* s = e.findService<T>()) return *s;
-    auto s = make();
-    T& ref = *s;
-    e.setService(s);
-    return ref;
-}
-}  // namespace
-
+// A run without a store or a device of its own (a bare test world) gets one, made once: the
+// store in memory.
 dw::Prefs& GameScript::prefs() const {
-    return serviceOr<dw::Prefs>(engine(), [this] {
-        return std::make_shared<dw::Prefs>(std::filesystem::path(":memory:"), engine().log);
-    });
+    if (dw::Prefs* p = engine().findService<dw::Prefs>()) return *p;
+    return engine().addSystem(std::make_shared<dw::Prefs>(std::filesystem::path(":memory:"), engine().log),
+                              {dw::Phase::AppPause});
 }
 
 dw::Device& GameScript::device() const {
-    return serviceOr<dw::Device>(engine(), [this] { return std::make_shared<dw::Device>(engine().log); });
+    if (dw::Device* d = engine().findService<dw::Device>()) return *d;
+    auto made = std::make_shared<dw::Device>(engine().log);
+    engine().setService(made);
+    return *made;
 }
 
 dw::AdMediation* GameScript::adService() const { return engine().findService<dw::AdMediation>(); }

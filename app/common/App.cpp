@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "engine/scene/EngineTypes.h"
+#include "engine/runtime/EngineTypes.h"
 #include "game/Registration.h"
 
 namespace app {
@@ -35,11 +35,11 @@ App::App(const AppOptions& options) : engine_(std::make_unique<dw::Engine>()) {
         prefsFile = dw::Prefs::defaultPath(options.prefsPath ? &*options.prefsPath : nullptr);
     }
     prefs_ = std::make_shared<dw::Prefs>(prefsFile, e.log);
-    e.setService(prefs_);
+    e.addSystem(prefs_, {dw::Phase::AppPause});  // going to the background: a last try to save
     device_ = std::make_shared<dw::Device>(e.log);
     device_->setPlatform(options.platform);
     e.setService(device_);
-    dw::startEngineServices(e, options.window);
+    dw::startEngineServices(e);
 
     ready_ = e.service<dw::SceneManager>().setDataDir(findDataDir(options.dataDir));
 }

@@ -19,7 +19,6 @@ struct AppOptions {
     bool memoryPrefs = false;             // tests: a store that lives in memory only
     dw::Device::Platform platform = dw::Device::Platform::Other;
     bool echoLog = true;
-    bool window = false;  // the window program: real sound and ad overlays
 };
 
 std::filesystem::path findDataDir(const std::optional<std::string>& flag);

@@ -9,6 +9,7 @@
 
 #include "engine/ads/AdMediation.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/desktop/SdlAudioBackend.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
 
@@ -76,12 +77,12 @@ std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& o) {
 // ---------------------------------------------------------------- start and end
 
 WindowGame::WindowGame(const WindowOptions& options) : options_(options), window_(&log_) {
-    options_.app.window = true;
     log_.setEcho(options_.app.echoLog);
     const bool unattended = options_.screenshotAt || options_.benchFrames;
     automated_ = unattended || !options_.followFocus;
     if (options_.recordFile || unattended) fixedStep_ = kFixedStep;
     app_ = std::make_unique<App>(options_.app);
+    engine().service<dw::AudioSystem>().setBackend(std::make_unique<dw::SdlAudioBackend>(engine().log));
     engine().log.setClock(&engine().time.time);
     input_ = std::make_shared<SdlInput>(engine(), log_);
     builder_ = std::make_unique<FrameBuilder>(engine());

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Overlay.h"
+
 namespace dw {
 
 class Log;
@@ -105,12 +107,14 @@ private:
     std::vector<Handler> handlers_;
 };
 
-class AdMediation {
+class AdMediation : public Overlay {
 public:
     using Handler = std::function<void()>;
     using ErrorHandler = std::function<void(const AdError&)>;
     using AvailabilityHandler = std::function<void(bool available)>;
     using RewardHandler = std::function<void(const AdPlacement&)>;
+    // Registered as the ad service, it is also the overlay that input timelines close.
+    using AlsoServes = Overlay;
 
     // log may be null; it only receives a line when an empty handler is subscribed.
     explicit AdMediation(Log* log = nullptr) : eventLog_(log) {}
@@ -148,7 +152,7 @@ public:
     virtual void tick(double realSeconds) = 0;
     virtual AdOverlay overlay() const = 0;
     // The player pressed the overlay's close button.
-    virtual void closeOverlay() = 0;
+    void closeOverlay() override = 0;
     // Position code of the banner on screen, or none while no banner is shown.
     virtual std::optional<int> bannerPosition() const = 0;
 

@@ -2,15 +2,11 @@
 
 #include <sstream>
 
-#include "engine/scene/SceneManager.h"
 
 namespace dw {
 
 namespace {
-std::filesystem::path assetDir(Engine& e) {
-    auto* sm = e.findService<SceneManager>();
-    return sm ? sm->assetDir() : std::filesystem::path("assets");
-}
+std::filesystem::path assetDir(Engine& e) { return e.service<AssetFolder>().assets(); }
 bool safeName(const std::string& n) {
     return !n.empty() && n.find("..") == std::string::npos && n.find('/') == std::string::npos &&
            n.find('\\') == std::string::npos;

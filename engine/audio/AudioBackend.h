@@ -1,6 +1,6 @@
 #pragma once
 // Where sound goes: an interface the engine's audio sources play through, with a silent back
-// end (the headless program and tests) and an SDL one (engine/audio/SdlAudioBackend.h).
+// end (the headless program and tests) and an SDL one (engine/desktop/SdlAudioBackend.h).
 #include "engine/audio/Mixer.h"
 
 namespace dw {

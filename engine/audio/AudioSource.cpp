@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/scene/SceneManager.h"
 
 namespace dw {
 
@@ -19,8 +18,7 @@ void AudioSystem::setSoundFolder(const std::filesystem::path& folder) {
 
 const AudioClip* AudioSystem::clip(std::string_view name) {
     if (!library_) {
-        auto* sm = engine_.findService<SceneManager>();
-        setSoundFolder(sm ? sm->assetDir() / "sounds" : std::filesystem::path("assets/sounds"));
+        setSoundFolder(engine_.service<AssetFolder>().assets() / "sounds");
     }
     return library_->get(name);
 }

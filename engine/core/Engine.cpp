@@ -1,6 +1,11 @@
 #include "engine/core/Engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
 
 namespace dw {
 
@@ -9,6 +14,8 @@ Engine::Engine() {
     inertObject_->inert_ = true;
     inertObject_->activeSelf_ = false;
     log.setClock(nullptr);
+    // The core's own service: where scenes and assets are read from.
+    setService(std::make_shared<AssetFolder>());
 }
 
 Engine::~Engine() {
@@ -18,6 +25,31 @@ Engine::~Engine() {
     objects_.clear();
     components_.clear();
     unstarted_.clear();
+    // Services go in the reverse of their registration: later ones may use earlier ones.
+    for (auto& p : phases_) p.clear();
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+}
+
+void Engine::keep(std::type_index type, std::shared_ptr<void> service) {
+    if (services_.find(type) == services_.end()) serviceOrder_.push_back(type);
+    services_[type] = std::move(service);
+}
+
+std::string Engine::serviceName(std::type_index type) {
+    std::string name = type.name();
+    int status = 0;
+    if (char* plain = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status)) {
+        name = plain;
+        std::free(plain);
+    }
+    if (name.rfind("dw::", 0) == 0) name.erase(0, 4);
+    return name;
+}
+
+void Engine::missingService(std::type_index type) {
+    const std::string line = "engine: no " + serviceName(type) + " service is registered (register it at start-up)";
+    log.write(line);
+    throw std::logic_error(line);
 }
 
 ObjectRef Engine::create(const std::string& name, Object* parent) {
@@ -63,46 +95,42 @@ void Engine::activateTree(Object& o) {
 }
 
 ObjectRef Engine::find(std::string_view name) const {
-    for (int pass = 0; pass < 2; ++pass)
-        for (const auto& o : objects_) {
-            const bool surv = o->transform_.root().object().survives_;
-            if ((pass == 0) != surv) continue;
-            if (o->activeInHierarchy_ && !o->destroyPending_ && o->name_ == name) return o->ref();
-        }
-    ObjectRef none(nullptr, const_cast<Engine*>(this), "find(\"" + std::string(name) + "\") found nothing");
-    return none;
+    ObjectRef found;
+    forEachInLoadOrder([&](Object& o) {
+        if (o.activeInHierarchy_ && !o.destroyPending_ && o.name_ == name) found = o.ref();
+        return bool(found);
+    });
+    if (found) return found;
+    return ObjectRef(nullptr, const_cast<Engine*>(this), "find(\"" + std::string(name) + "\") found nothing");
 }
 
 ObjectRef Engine::findWithTag(std::string_view tag) const {
-    for (int pass = 0; pass < 2; ++pass)
-        for (const auto& o : objects_) {
-            const bool surv = o->transform_.root().object().survives_;
-            if ((pass == 0) != surv) continue;
-            if (o->activeInHierarchy_ && !o->destroyPending_ && o->tag_ == tag) return o->ref();
-        }
+    ObjectRef found;
+    forEachInLoadOrder([&](Object& o) {
+        if (o.activeInHierarchy_ && !o.destroyPending_ && o.tag_ == tag) found = o.ref();
+        return bool(found);
+    });
+    if (found) return found;
     return ObjectRef(nullptr, const_cast<Engine*>(this),
                      "findWithTag(\"" + std::string(tag) + "\") found nothing");
 }
 
 std::vector<ObjectRef> Engine::findAllWithTag(std::string_view tag) const {
     std::vector<ObjectRef> out;
-    for (int pass = 0; pass < 2; ++pass)
-        for (const auto& o : objects_) {
-            const bool surv = o->transform_.root().object().survives_;
-            if ((pass == 0) != surv) continue;
-            if (o->activeInHierarchy_ && !o->destroyPending_ && o->tag_ == tag) out.push_back(o->ref());
-        }
+    forEachInLoadOrder([&](Object& o) {
+        if (o.activeInHierarchy_ && !o.destroyPending_ && o.tag_ == tag) out.push_back(o.ref());
+        return false;
+    });
     return out;
 }
 
 std::vector<Object*> Engine::allObjects() const {
     std::vector<Object*> out;
     out.reserve(objects_.size());
-    for (int pass = 0; pass < 2; ++pass)
-        for (const auto& o : objects_) {
-            const bool surv = o->transform_.root().object().survives_;
-            if ((pass == 0) == surv) out.push_back(o.get());
-        }
+    forEachInLoadOrder([&](Object& o) {
+        out.push_back(&o);
+        return false;
+    });
     return out;
 }
 
@@ -110,10 +138,13 @@ void Engine::frame(double realStep) {
     inFrame_ = true;
     time.advance(realStep);
 
-    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->sampleInput();
+    // Index loops: a phase's list may grow while it runs.
+    const auto& input = phases_[static_cast<size_t>(Phase::SampleInput)];
+    for (size_t si = 0; si < input.size(); ++si) input[si]->sampleInput();
 
+    const auto& physics = phases_[static_cast<size_t>(Phase::Physics)];
     if (time.deltaTime > 0)
-        for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->physics(time.deltaTime);
+        for (size_t si = 0; si < physics.size(); ++si) physics[si]->physics(time.deltaTime);
 
     // Component::isActiveAndEnabled(), spelled out here so the loops need no call per component.
     auto live = [](const Component* c) {
@@ -145,9 +176,6 @@ void Engine::frame(double realStep) {
         Component* c = components_[i];
         if (c && c->started_ && live(c)) c->afterFrame();
     }
-    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->beforeDraw();
-    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->draw();
-
     // End of frame: scene loads, then destructions.
     while (!endOfFrame_.empty()) {
         auto work = std::move(endOfFrame_);
@@ -155,12 +183,14 @@ void Engine::frame(double realStep) {
         for (auto& w : work) w();
     }
     flushDestroyed();
-    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->endOfFrame();
+    const auto& end = phases_[static_cast<size_t>(Phase::EndOfFrame)];
+    for (size_t si = 0; si < end.size(); ++si) end[si]->endOfFrame();
     inFrame_ = false;
 }
 
 void Engine::appPause(bool paused) {
-    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->appPause(paused);
+    const auto& pause = phases_[static_cast<size_t>(Phase::AppPause)];
+    for (size_t si = 0; si < pause.size(); ++si) pause[si]->appPause(paused);
     for (size_t i = 0; i < components_.size(); ++i)
         if (Component* c = components_[i]; c && !c->destroyed_ && c->loaded_) c->onAppPause(paused);
 }
@@ -243,6 +273,12 @@ namespace detail {
 void reportEmpty(Engine* engine, const std::string& label) {
     const std::string line = (label.empty() ? std::string("empty reference") : label) + "; call ignored";
     if (engine) engine->log.write(line);
+    else std::cerr << line << " (a handle of no engine)\n";
+}
+
+Engine& standInWorld() {
+    static thread_local Engine world;
+    return world;
 }
 }  // namespace detail
 

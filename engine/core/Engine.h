@@ -1,13 +1,16 @@
 #pragma once
 // The engine: owns the scene objects, the frame loop, the clock, the log, the registry, the
 // sequence scheduler and the services (physics, input, audio, preference store...).
+#include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/AssetFolder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Registry.h"
@@ -16,15 +19,16 @@
 
 namespace dw {
 
-// A service that takes part in the frame: the engine calls these phases in the order the
-// services were created.
+// The moments of a frame (and of the app's life) that a system takes part in. A system is
+// registered at start-up with the phases it runs in; within a phase, systems run in the order
+// they were registered.
+enum class Phase { SampleInput, Physics, EndOfFrame, AppPause };
+
 class System {
 public:
     virtual ~System() = default;
     virtual void sampleInput() {}
     virtual void physics(double /*dt*/) {}
-    virtual void beforeDraw() {}
-    virtual void draw() {}
     virtual void endOfFrame() {}
     virtual void appPause(bool /*paused*/) {}
 };
@@ -67,27 +71,54 @@ public:
     bool inFrame() const { return inFrame_; }
 
     // ---- services ----
+    // Registers a system made from this engine, running in the given phases. Registering the
+    // same type twice keeps the first one (and logs it).
     template <class T>
-    T& service() {
-        auto it = services_.find(typeid(T));
-        if (it != services_.end()) return *static_cast<T*>(it->second.get());
+    T& addSystem(std::initializer_list<Phase> phases) {
+        if (T* existing = findService<T>()) return twice(typeid(T), *existing);
+        return addSystem(std::make_shared<T>(*this), phases);
+    }
+    // The same for a system made elsewhere (the preference store, made before the engine's
+    // services start).
+    template <class T>
+    T& addSystem(std::shared_ptr<T> s, std::initializer_list<Phase> phases) {
+        static_assert(std::is_base_of_v<System, T>);
+        if (T* existing = findService<T>()) return twice(typeid(T), *existing);
+        T& ref = *s;
+        keep(typeid(T), std::move(s));
+        for (Phase p : phases) phases_[static_cast<size_t>(p)].push_back(&ref);
+        return ref;
+    }
+    // Registers a plain service made from this engine: one that takes no part in the frame.
+    template <class T>
+    T& addService() {
         auto s = std::make_shared<T>(*this);
         T& ref = *s;
-        services_[typeid(T)] = s;
-        if constexpr (std::is_base_of_v<System, T>) systems_.push_back(&ref);
+        setService(std::move(s));
         return ref;
+    }
+    // Registers (or replaces, or with nullptr removes) a plain service: one that takes no part
+    // in the frame. A service type may name an interface it also answers as (`AlsoServes`).
+    template <class T>
+    void setService(std::shared_ptr<T> s) {
+        static_assert(!std::is_base_of_v<System, T>, "systems are registered with addSystem and their phases");
+        if constexpr (requires { typename T::AlsoServes; }) {
+            using Also = typename T::AlsoServes;
+            keep(typeid(Also), std::static_pointer_cast<Also>(s));
+        }
+        keep(typeid(T), std::move(s));
+    }
+    // The service of type T; one that was never registered is a start-up fault: one clear log
+    // line, then std::logic_error.
+    template <class T>
+    T& service() {
+        if (T* s = findService<T>()) return *s;
+        missingService(typeid(T));
     }
     template <class T>
     T* findService() const {
         auto it = services_.find(typeid(T));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
-    }
-    template <class T>
-    void setService(std::shared_ptr<T> s) {
-        if constexpr (std::is_base_of_v<System, T>) {
-            if (!findService<T>()) systems_.push_back(s.get());
-        }
-        services_[typeid(T)] = std::move(s);
     }
 
     // Calls fn on every component of the world that is enabled on an active object.
@@ -127,13 +158,30 @@ private:
     void destroyNow(Object& o);
     void flushDestroyed();
     void compactComponents();
+    void keep(std::type_index type, std::shared_ptr<void> service);
+    [[noreturn]] void missingService(std::type_index type);
+    template <class T>
+    T& twice(std::type_index type, T& existing) {
+        log.write("engine: the " + serviceName(type) + " system is registered twice; the first one stays");
+        return existing;
+    }
+    static std::string serviceName(std::type_index type);
+    // Visits the world in lookup order: the survivors first, then the scene, each in load
+    // order. fn returns true to stop.
+    template <class F>
+    void forEachInLoadOrder(F&& fn) const {
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& o : objects_)
+                if ((pass == 0) == o->transform_.root().object().survives_ && fn(*o)) return;
+    }
 
     std::vector<std::shared_ptr<Object>> objects_;
     std::vector<Component*> components_;
     std::vector<Object*> destroyQueue_;
     std::vector<std::function<void()>> endOfFrame_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
-    std::vector<System*> systems_;
+    std::vector<std::type_index> serviceOrder_;  // registration order; they go in reverse
+    std::array<std::vector<System*>, 4> phases_;
     std::unordered_map<std::type_index, std::shared_ptr<Component>> inert_;
     std::shared_ptr<Object> inertObject_;
     bool inFrame_ = false;
@@ -142,12 +190,14 @@ private:
 };
 
 namespace detail {
+// The stand-ins for handles that were never given an engine (a default-made handle never
+// assigned). They live in a world of their own, made on first use, that runs no frame and
+// holds nothing else; the miss itself goes to standard error, since no log is known.
+Engine& standInWorld();
+
 template <class T>
 T& inertFor(Engine* engine) {
-    if (engine) return engine->template inert<T>();
-    // A handle that never belonged to an engine: the process keeps one stand-in engine.
-    static thread_local Engine fallback;
-    return fallback.template inert<T>();
+    return (engine ? *engine : standInWorld()).template inert<T>();
 }
 }  // namespace detail
 

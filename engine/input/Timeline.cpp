@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "engine/ads/AdMediation.h"
+#include "engine/core/Overlay.h"
 
 namespace dw {
 
@@ -240,7 +240,7 @@ void TimelineSource::applyBetweenFrames(const TimelineEvent& e, Input& input) {
     if (e.action == "screen") {
         input.setScreenSize(e.screen.width, e.screen.height);
     } else if (e.action == "ad") {
-        if (AdMediation* ads = engine_.findService<AdMediation>()) ads->closeOverlay();
+        if (Overlay* ads = engine_.findService<Overlay>()) ads->closeOverlay();
         else engine_.log.write("input: no ad service; \"ad close\" ignored");
     } else if (e.action == "app") {
         engine_.appPause(e.verb == "pause");

@@ -5,7 +5,7 @@
 namespace dw {
 
 bool SceneManager::setDataDir(const std::filesystem::path& dir) {
-    dataDir_ = dir;
+    engine_.service<AssetFolder>().setRoot(dir);
     const auto file = sceneDir() / "build.yaml";
     YAML::Node doc;
     try {

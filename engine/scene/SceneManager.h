@@ -20,9 +20,9 @@ public:
 
     // The data folder holds scenes/ (with build.yaml) and assets/.
     bool setDataDir(const std::filesystem::path& dir);
-    const std::filesystem::path& dataDir() const { return dataDir_; }
-    std::filesystem::path sceneDir() const { return dataDir_ / "scenes"; }
-    std::filesystem::path assetDir() const { return dataDir_ / "assets"; }
+    const std::filesystem::path& dataDir() const { return engine_.service<AssetFolder>().root(); }
+    std::filesystem::path sceneDir() const { return engine_.service<AssetFolder>().scenes(); }
+    std::filesystem::path assetDir() const { return engine_.service<AssetFolder>().assets(); }
 
     // Build list from text (tests) or from scenes/build.yaml (setDataDir).
     bool setBuildList(std::vector<BuildEntry> entries);
@@ -48,7 +48,6 @@ private:
     bool apply(LoadedScene scene, const std::string& name, int index);
 
     Engine& engine_;
-    std::filesystem::path dataDir_;
     std::vector<BuildEntry> build_;
     std::string current_;
     SceneHints hints_;

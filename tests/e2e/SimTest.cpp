@@ -215,7 +215,7 @@ TEST(SimRun, AdAndAppEventsOfATimelineComeBetweenTheFramesAsInTheWindow) {
     o.frames = 30;
     std::vector<std::string> heard;
     const simtest::Run r = simtest::run(
-        o, [](dw::Engine& e) { e.service<PauseHeard>(); },
+        o, [](dw::Engine& e) { e.addSystem<PauseHeard>({dw::Phase::AppPause}); },
         [&](dw::Engine& e) { heard = e.service<PauseHeard>().heard; });
     EXPECT_EQ(r.result.status, app::kConditionMet);
     EXPECT_EQ(heard, (std::vector<std::string>{"pause after frame 9", "resume after frame 9"}));

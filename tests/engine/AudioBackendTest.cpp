@@ -2,7 +2,7 @@
 // on SDL's "dummy" audio driver (a real device thread with no sound card behind it).
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/SdlAudioBackend.h"
+#include "engine/desktop/SdlAudioBackend.h"
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>

@@ -35,7 +35,7 @@ protected:
         return out;
     }
     dw::Engine e;
-    dw::Input& in = e.service<dw::Input>();
+    dw::Input& in = e.addSystem<dw::Input>({dw::Phase::SampleInput});
 };
 
 using P = dw::TouchPhase;
@@ -217,7 +217,7 @@ TEST_F(InputTest, Axes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dw::Engine fresh;
-        dw::Input& i = fresh.service<dw::Input>();
+        dw::Input& i = fresh.addSystem<dw::Input>({dw::Phase::SampleInput});
         for (dw::Key k : c.keys) i.setKey(k, true);
         if (c.extra) c.extra(i);
         fresh.frame(kStep);

@@ -69,7 +69,7 @@ TEST(LightTest, KindsAndSceneFields) {
 TEST(RenderSettingsTest, SkyAmbientAndReset) {
     Engine e;
     e.log.setEcho(false);
-    RenderSettings& rs = e.service<RenderSettings>();
+    RenderSettings& rs = e.addService<RenderSettings>();
     EXPECT_EQ(rs.sky().name, "day");
 
     EXPECT_TRUE(rs.setSky("night"));

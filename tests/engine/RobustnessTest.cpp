@@ -38,7 +38,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/Timeline.h"
-#include "engine/scene/EngineTypes.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/scene/SceneManager.h"
 #include "game/Registration.h"

@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Script.h"
 #include "engine/scene/SceneLoader.h"
+#include "engine/scene/RenderSettings.h"
 #include "engine/scene/SceneManager.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +101,8 @@ protected:
 
     fs::path root;
     dw::Engine e;
+    dw::SceneManager& scenes_ = e.addService<dw::SceneManager>();
+    dw::RenderSettings& look_ = e.addService<dw::RenderSettings>();  // each load resets the sky
 };
 
 // ---------------------------------------------------------------- problems

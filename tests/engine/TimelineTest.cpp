@@ -266,7 +266,7 @@ protected:
         return -1;
     }
     dw::Engine e;
-    dw::Input& in = e.service<dw::Input>();
+    dw::Input& in = e.addSystem<dw::Input>({dw::Phase::SampleInput});
     std::shared_ptr<dw::TimelineSource> source;
 };
 
@@ -286,7 +286,7 @@ TEST_F(TimelinePlay, EventsHappenInTheFirstFrameThatReachesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         dw::Engine fresh;
-        dw::Input& i = fresh.service<dw::Input>();
+        dw::Input& i = fresh.addSystem<dw::Input>({dw::Phase::SampleInput});
         i.setSource(std::make_shared<dw::TimelineSource>(fresh, dw::parseTimeline(c.line, "one.txt"), nullptr));
         int at = -1;
         for (int f = 0; f < 300 && at < 0; ++f) {
@@ -393,7 +393,7 @@ TEST_F(TimelinePlay, EventsDueInOneFrameGoInTheOrderOfTheirLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         dw::Engine fresh;
-        dw::Input& i = fresh.service<dw::Input>();
+        dw::Input& i = fresh.addSystem<dw::Input>({dw::Phase::SampleInput});
         i.setSource(std::make_shared<dw::TimelineSource>(fresh, dw::parseTimeline(c.text, "one.txt"), nullptr));
         for (int f = 0; f < 60; ++f) fresh.frame(kStep);
         ASSERT_EQ(i.touchCount(), 1);
@@ -478,7 +478,7 @@ TEST(TimelineBetweenFrames, ScreenAdAndAppEventsComeBeforeTheClockMovesWhenThePl
         e.log.setEcho(false);
         auto ads = std::make_shared<dw::RecordingAdMediation>();
         e.setService<dw::AdMediation>(ads);
-        dw::Input& in = e.service<dw::Input>();
+        dw::Input& in = e.addSystem<dw::Input>({dw::Phase::SampleInput});
         auto source = std::make_shared<dw::TimelineSource>(e, dw::parseTimeline(text, "between.txt"), nullptr);
         in.setSource(source);
         PauseWatch& watch = e.create("Watch")->add<PauseWatch>();
@@ -509,7 +509,7 @@ TEST(TimelineBetweenFrames, AnAdClosedWithNoAdServiceIsOneLineOfTheLog) {
     dw::Engine e;
     e.log.setEcho(false);
     auto source = std::make_shared<dw::TimelineSource>(e, dw::parseTimeline("f 1 ad close\n", "ads.txt"), nullptr);
-    e.service<dw::Input>().setSource(source);
+    e.addSystem<dw::Input>({dw::Phase::SampleInput}).setSource(source);
     source->beforeFrame(kStep);
     e.frame(kStep);
     e.frame(kStep);
@@ -561,8 +561,8 @@ TEST(TimelineButtons, EachTapOrPressIsOneCallOnTheButton) {
         e.log.setEcho(false);
         dw::registerUiTypes(e.registry);
         e.registry.add<Recorder>(Recorder::kType);
-        dw::Input& in = e.service<dw::Input>();
-        e.service<dw::UiSystem>();
+        dw::Input& in = e.addSystem<dw::Input>({dw::Phase::SampleInput});
+        e.addSystem<dw::UiSystem>({dw::Phase::SampleInput});
         in.setScreenSize(800, 480);
         dw::ObjectRef canvas = e.create("Canvas");
         canvas->add<dw::Canvas>();

@@ -18,7 +18,7 @@ protected:
         for (int i = 0; i < n; ++i) e.frame(step);
     }
     Engine e;
-    TweenManager& tweens = e.service<TweenManager>();
+    TweenManager& tweens = e.addSystem<TweenManager>({Phase::SampleInput});
 };
 
 // In-out-back by its textbook formula, overshoot 1.70158 * 1.525.

@@ -69,8 +69,8 @@ protected:
     }
 
     Engine e;
-    Input& input = e.service<Input>();
-    UiSystem& ui = e.service<UiSystem>();
+    Input& input = e.addSystem<Input>({Phase::SampleInput});
+    UiSystem& ui = e.addSystem<UiSystem>({Phase::SampleInput});
     ObjectRef canvas, handlers;
     Recorder* recorder = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "engine/audio/SdlAudioBackend.h"
+#include "engine/desktop/SdlAudioBackend.h"
 
 #include "engine/core/Log.h"
 

@@ -1,9 +1,8 @@
-#include "engine/scene/EngineTypes.h"
+#include "engine/runtime/EngineTypes.h"
 
 #include "engine/ads/SimulatedAdNetwork.h"
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/SdlAudioBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/paths/Paths.h"
@@ -41,22 +40,22 @@ void registerEngineTypes(Registry& registry) {
     registerSceneryTypes(registry);
 }
 
-void startEngineServices(Engine& engine, bool window) {
-    // Created in frame order: input first, the screen elements read it.
-    engine.service<Input>();
-    engine.service<UiSystem>();
-    engine.service<SceneManager>();
-    engine.service<TweenManager>();
-    engine.service<RenderSettings>();
-    engine.service<PhysicsSystem>();
-    engine.service<AnimLibrary>();
-    auto& audio = engine.service<AudioSystem>();
-    if (window) audio.setBackend(std::make_unique<SdlAudioBackend>(engine.log));
+void startEngineServices(Engine& engine) {
+    // Input is sampled first: the screen elements and the tweens read it in the same phase.
+    engine.addSystem<Input>({Phase::SampleInput});
+    engine.addSystem<UiSystem>({Phase::SampleInput});
+    engine.addService<SceneManager>();
+    engine.addSystem<TweenManager>({Phase::SampleInput});
+    engine.addService<RenderSettings>();
+    engine.addSystem<PhysicsSystem>({Phase::Physics});
+    engine.addService<AnimLibrary>();
+    // Silent until a window program puts its own back end in.
+    engine.addSystem<AudioSystem>({Phase::EndOfFrame, Phase::AppPause});
     SimulatedAdSettings ads;
     ads.loadSeconds = 1.0;
     ads.reloadInterstitialOnClose = true;
     engine.setService<AdMediation>(std::make_shared<SimulatedAdNetwork>(engine.log, ads));
-    engine.service<AdTicker>();
+    engine.addSystem<AdTicker>({Phase::EndOfFrame});
 }
 
 }  // namespace dw
