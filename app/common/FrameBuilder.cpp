@@ -78,51 +78,6 @@ constexpr float kShadowMaxHalfWidth = 3.0f;
 
 glm::vec3 rgb(const dw::Vec4& c) { return glm::vec3(c); }
 
-// Sprite and texture names choose a shape (there are no bitmaps).
-dw::RectShape shapeFor(std::string_view name, bool isButton) {
-    const std::string n = lower(name);
-    for (const char* word : {"circle", "disc", "knob", "stick"})
-        if (n.find(word) != std::string::npos) return dw::RectShape::Circle;
-    for (const char* word : {"panel", "button", "rounded"})
-        if (n.find(word) != std::string::npos) return dw::RectShape::Rounded;
-    return isButton ? dw::RectShape::Rounded : dw::RectShape::Rect;
-}
-
-// The button that decides the look of an element: on its own object.
-const dw::Button* buttonOn(dw::Object& o) {
-    const dw::Button* b = o.find<dw::Button>();
-    return b && b->isActiveAndEnabled() ? b : nullptr;
-}
-
-// The nearest button on the element's object or an ancestor (labels fade with it).
-const dw::Button* buttonAbove(dw::Object& o) {
-    for (dw::Object* p = &o; p; p = p->parent())
-        if (const dw::Button* b = buttonOn(*p)) return b;
-    return nullptr;
-}
-
-// Pressed: darker. Not interactable: greyed and faded.
-void applyButtonLook(dw::ScreenRect& r, const dw::Button* b) {
-    if (!b) return;
-    if (!b->isInteractable()) {
-        const float grey = 0.2126f * r.colour.r + 0.7152f * r.colour.g + 0.0722f * r.colour.b;
-        r.colour = glm::vec4(glm::mix(glm::vec3(r.colour), glm::vec3(grey), 0.7f), r.colour.a);
-        r.alpha *= 0.5f;
-    } else if (b->isPressed()) {
-        r.colour = glm::vec4(glm::vec3(r.colour) * 0.65f, r.colour.a);
-    }
-}
-
-dw::FillMethod fillOf(dw::Image::Fill f) {
-    switch (f) {
-        case dw::Image::Fill::Horizontal: return dw::FillMethod::Horizontal;
-        case dw::Image::Fill::Vertical: return dw::FillMethod::Vertical;
-        case dw::Image::Fill::Radial: return dw::FillMethod::Radial;
-        case dw::Image::Fill::None: break;
-    }
-    return dw::FillMethod::None;
-}
-
 dw::ScreenRect rectAt(const dw::Rect& r) {
     dw::ScreenRect s;
     s.position = {r.x, r.y};
@@ -249,109 +204,9 @@ void FrameBuilder::addWorld(dw::RenderFrame& frame) {
 // ---------------------------------------------------------------- the screen
 
 void FrameBuilder::addScreen(dw::RenderFrame& frame, int W, int H) {
-    const float scale = dw::Canvas::scaleFor(W, H);
-    auto& ui = engine_.service<dw::UiSystem>();
-    ui.forEachInDrawOrder([&](dw::ScreenElement& e) {
-        if (onHiddenCanvas(e)) return;
-        dw::Object& o = e.object();
-
-        if (auto* js = dynamic_cast<dw::VirtualJoystick*>(&e)) {
-            const glm::vec2 c = js->centre(W, H);
-            const float r = js->radiusPixels(W, H);
-            if (r <= 0) return;
-            dw::ScreenRect base;
-            base.position = c - glm::vec2(r);
-            base.size = glm::vec2(2 * r);
-            base.shape = dw::RectShape::Circle;
-            base.colour = {0.05f, 0.07f, 0.10f, 0.35f};
-            base.outlineWidth = std::max(2.0f, 3.0f * scale);
-            base.outlineColour = {1, 1, 1, 0.55f};
-            frame.add(base);
-            if (!js->showKnob) return;
-            const float kr = r * 0.45f;
-            dw::ScreenRect knob;
-            knob.position = c + js->knobOffset(W, H) - glm::vec2(kr);
-            knob.size = glm::vec2(2 * kr);
-            knob.shape = dw::RectShape::Circle;
-            knob.colour = js->isHeld() ? glm::vec4(0.85f, 0.90f, 1.0f, 0.9f) : glm::vec4(0.95f, 0.95f, 0.95f, 0.75f);
-            knob.outlineWidth = std::max(1.0f, 2.0f * scale);
-            knob.outlineColour = {0.1f, 0.1f, 0.1f, 0.5f};
-            frame.add(knob);
-            return;
-        }
-
-        if (auto* img = dynamic_cast<dw::Image*>(&e)) {
-            const dw::Rect r = img->screenRect(W, H);
-            if (r.w <= 0 || r.h <= 0) return;
-            const dw::Button* b = buttonOn(o);
-            dw::ScreenRect s = rectAt(r);
-            s.colour = img->colour;
-            s.alpha = img->alpha();
-            s.shape = shapeFor(img->sprite, b != nullptr);
-            s.cornerRadius = 10.0f * scale;
-            s.fill = fillOf(img->fill());
-            s.fillAmount = img->fillAmount();
-            s.fillReversed = img->fillReversed;
-            applyButtonLook(s, b);
-            frame.add(s);
-            return;
-        }
-
-        if (auto* gt = dynamic_cast<dw::GuiTexture*>(&e)) {
-            dw::Rect r = gt->screenRect(W, H);
-            if (r.w <= 0 || r.h <= 0) return;
-            const dw::Button* b = buttonOn(o);
-            const dw::RectShape shape = shapeFor(gt->texture, b != nullptr);
-            if (shape == dw::RectShape::Circle) {
-                // A disc stays round on every screen, however the inset was stretched to fit
-                // it: the largest circle centred in the rectangle.
-                const float d = std::min(r.w, r.h);
-                r = dw::Rect{r.x + (r.w - d) * 0.5f, r.y + (r.h - d) * 0.5f, d, d};
-            }
-            dw::ScreenRect s = rectAt(r);
-            s.colour = gt->colour;
-            s.shape = shape;
-            s.cornerRadius = 10.0f * scale;
-            applyButtonLook(s, b);
-            frame.add(s);
-            return;
-        }
-
-        if (auto* t = dynamic_cast<dw::Text*>(&e)) {
-            if (t->text.empty()) return;
-            const dw::Rect r = t->screenRect(W, H);
-            dw::ScreenText s;
-            s.text = t->text;
-            s.position = {r.x, r.y};
-            s.size = {r.w, r.h};
-            s.pixelSize = t->pixelSize(W, H);
-            s.colour = t->colour;
-            switch (t->align()) {
-                case dw::Text::Align::Left: s.align = dw::TextAlign::Left; break;
-                case dw::Text::Align::Centre: s.align = dw::TextAlign::Centre; break;
-                case dw::Text::Align::Right: s.align = dw::TextAlign::Right; break;
-            }
-            s.vAlign = dw::TextVAlign::Middle;
-            s.wrap = t->wrap;
-            if (const dw::Button* b = buttonAbove(o); b && !b->isInteractable()) s.alpha = 0.5f;
-            frame.add(s);
-            return;
-        }
-
-        if (auto* b = dynamic_cast<dw::Button*>(&e)) {
-            // A button with nothing to show of its own gets a plain face.
-            if (o.find<dw::Image>() || o.find<dw::GuiTexture>()) return;
-            const dw::Rect r = b->screenRect(W, H);
-            if (r.w <= 0 || r.h <= 0) return;
-            dw::ScreenRect s = rectAt(r);
-            s.colour = {0.20f, 0.36f, 0.62f, 0.95f};
-            s.shape = dw::RectShape::Rounded;
-            s.cornerRadius = 10.0f * scale;
-            s.outlineWidth = std::max(1.0f, 2.0f * scale);
-            s.outlineColour = {1, 1, 1, 0.6f};
-            applyButtonLook(s, b);
-            frame.add(s);
-        }
+    // Each element hands over its own items; a hidden canvas hides all of its elements.
+    engine_.service<dw::UiSystem>().forEachInDrawOrder([&](dw::ScreenElement& e) {
+        if (!onHiddenCanvas(e)) e.describe(frame.screen, W, H);
     });
 }
 

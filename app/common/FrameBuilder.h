@@ -18,11 +18,7 @@
 // - every SpriteRenderer as a thin card in its object's x-y plane.
 //
 // The screen, on top, in UiSystem::forEachInDrawOrder order, laid out for the drawable size:
-// images (colour, fill, alpha), buttons (darker while pressed, faded while not interactable;
-// a button with no image of its own draws a plain button face), texts, GUI textures, the
-// virtual joystick's base and knob. There are no bitmaps: a sprite or texture name that
-// contains "circle", "disc", "knob" or "stick" draws a disc, one that contains
-// "panel", "button" or "rounded" a rounded rectangle, any other a plain rectangle.
+// what each element describes of itself (ScreenElement::describe, engine/ui/ScreenLook.cpp).
 //
 // Then the ad network's banner strip at its position and, over everything, the full-screen
 // interstitial or rewarded video with its countdown and close button.

@@ -49,6 +49,7 @@ public:
     // Hidden while held, the button is let go: its release handler runs (no click), so that
     // what the press started (a boost draining its gauge) stops with it.
     void onDisable() override;
+    void describe(std::vector<ScreenItem>& out, int W, int H) override;
 
     // Calls the handler `name` on every script of `target` that has it, with the argument it
     // takes; logs one line when none has it. Returns how many were called.

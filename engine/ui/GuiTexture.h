@@ -33,6 +33,7 @@ public:
     }
 
     Rect screenRect(int W, int H) const override;
+    void describe(std::vector<ScreenItem>& out, int W, int H) override;
 };
 
 }  // namespace dw

@@ -35,6 +35,7 @@ public:
     bool fading() const { return fading_; }
 
     void everyFrame() override;
+    void describe(std::vector<ScreenItem>& out, int W, int H) override;
 
 private:
     float fillAmount_ = 1.0f;

@@ -10,10 +10,12 @@
 // Anchors are fractions of the real screen (or of the parent element's rect), so an element
 // anchored at the right edge stays at the right edge whatever the shape of the screen.
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Registry.h"
+#include "engine/ui/ScreenItems.h"
 
 namespace dw {
 
@@ -74,6 +76,9 @@ public:
     virtual Rect screenRect(int W, int H) const;
     // Whether a screen point lies on the element (its rect; the joystick uses its circle).
     virtual bool contains(Vec2 point, int W, int H) const { return screenRect(W, H).contains(point); }
+    // What the element shows on a W x H pixel screen, appended to `out` in drawing order: each
+    // kind of element draws itself (engine/ui/ScreenLook.cpp), the frame builder only walks them.
+    virtual void describe(std::vector<ScreenItem>& out, int W, int H);
     // Hit test against the current screen size of the input service.
     bool hitTest(Vec2 point) const;
     bool hitTest(const Vec3& point) const { return hitTest(Vec2(point)); }

@@ -26,6 +26,7 @@ public:
     Align align() const { return parseAlign(alignment); }
     // Font size in pixels on a W x H screen.
     float pixelSize(int W, int H) const { return size * scale(W, H); }
+    void describe(std::vector<ScreenItem>& out, int W, int H) override;
 };
 
 }  // namespace dw

@@ -21,6 +21,7 @@ public:
     Vec2 centre(int W, int H) const { return screenRect(W, H).centre(); }
     float radiusPixels(int W, int H) const { return radius * scale(W, H); }
     bool contains(Vec2 point, int W, int H) const override;
+    void describe(std::vector<ScreenItem>& out, int W, int H) override;
 
     bool isHeld() const { return held_; }
     int holder() const { return finger_; }  // finger id (UiSystem::kMouse for the mouse)

@@ -23,20 +23,9 @@
 namespace {
 
 using testing_support::GameWorld;
-
-dw::AnimationPlayer& addPlayer(GameWorld& w, const dw::ObjectRef& o, const std::string& rig = "Person") {
-    auto c = w.e.registry.make("AnimationPlayer", w.e);
-    auto& a = static_cast<dw::AnimationPlayer&>(*c);
-    a.rig = rig;
-    o->attach(c);
-    return a;
-}
-
-std::string states(const std::vector<dw::ObjectRef>& objects) {
-    std::string s;
-    for (const auto& o : objects) s += o->activeSelf() ? '1' : '0';
-    return s;
-}
+using testing_support::activeStates;
+using testing_support::addAnimationPlayer;
+using testing_support::callHandler;
 
 // ---------------------------------------------------------------------------------------
 // Level2GamePlay
@@ -59,7 +48,7 @@ struct Level2Scene {
         stranger = w.make("Stranger");
         stranger->add<dw::CharacterController>();
         stranger->transform().setPosition({10, 0, -10});
-        addPlayer(w, suspect);
+        addAnimationPlayer(w, suspect);
         suspect->setActive(false);
         runnerCam->setActive(false);
         auto& s = w.add<game::Level2GamePlay>(host);
@@ -76,7 +65,7 @@ struct Level2Scene {
         w.frames(1);
     }
     // suspect, runnerCam, mainCam, canVas, buTTons, policeSound
-    std::string now() const { return states({suspect, runnerCam, mainCam, canvas, buttons, policeSound}); }
+    std::string now() const { return activeStates({suspect, runnerCam, mainCam, canvas, buttons, policeSound}); }
     std::string suspectClip() { return suspect->find<dw::AnimationPlayer>()->current(); }
 
     GameWorld w;
@@ -141,7 +130,7 @@ struct Level6Scene {
     explicit Level6Scene(int hudCount = 4) {
         host = w.make("ChaseTrigger");
         host->add<dw::BoxCollider>().isTrigger = true;
-        addPlayer(w, suspect).play("backpack idle");
+        addAnimationPlayer(w, suspect).play("backpack idle");
         auto route = w.make("Route");
         route->add<dw::WaypointPath>().points = {{0, 0, 0}, {0, 0, 50}};
         auto& f = suspect->add<dw::PathFollower>();
@@ -162,7 +151,7 @@ struct Level6Scene {
     std::string now() const {
         std::vector<dw::ObjectRef> all{runnerCam, mainCam};
         all.insert(all.end(), hud.begin(), hud.end());
-        return states(all);
+        return activeStates(all);
     }
 
     GameWorld w;
@@ -276,7 +265,7 @@ struct Walker {
     explicit Walker(int points, const std::string& loop = "none", bool withFollower = true) {
         first = route(points);
         character = w.make("Walker");
-        addPlayer(w, character).play("run");
+        addAnimationPlayer(w, character).play("run");
         if (withFollower) {
             auto& f = character->add<dw::PathFollower>();
             f.path = first;

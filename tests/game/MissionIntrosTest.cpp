@@ -23,25 +23,9 @@
 namespace {
 
 using testing_support::GameWorld;
-
-// Calls a bound handler by name, as a button or an animation event does.
-int call(GameWorld& w, const dw::ObjectRef& o, const char* handler) {
-    return dw::Button::callHandler(w.e, *o, handler, 0, *o, "test");
-}
-
-std::string states(const std::vector<dw::ObjectRef>& objects) {
-    std::string s;
-    for (const auto& o : objects) s += o->activeSelf() ? '1' : '0';
-    return s;
-}
-
-dw::AnimationPlayer& addPlayer(GameWorld& w, const dw::ObjectRef& o, const std::string& rig = "Person") {
-    auto c = w.e.registry.make("AnimationPlayer", w.e);
-    auto& a = static_cast<dw::AnimationPlayer&>(*c);
-    a.rig = rig;
-    o->attach(c);
-    return a;
-}
+using testing_support::activeStates;
+using testing_support::addAnimationPlayer;
+using testing_support::callHandler;
 
 dw::Ref<dw::WaypointPath> makePath(GameWorld& w, const char* name, std::vector<dw::Vec3> points) {
     auto o = w.make(name);
@@ -77,7 +61,7 @@ struct Level1Scene {
         script = &s;
     }
     // canVas, buttons, MainCam, dummyCAm, objectiveCanvas, boost, sound
-    std::string now() const { return states({canvas, buttons, mainCam, dummyCam, objective, boost, sound}); }
+    std::string now() const { return activeStates({canvas, buttons, mainCam, dummyCam, objective, boost, sound}); }
 
     GameWorld w;
     dw::ObjectRef canvas = w.make("Canvas"), buttons = w.make("Buttons"), mainCam = w.make("MainCam");
@@ -98,7 +82,7 @@ TEST(Level1Starting, IntroCameraForThreeSecondsThenObjectiveThenOkHandsOver) {
     s.w.seconds(10);
     EXPECT_EQ(s.now(), "0010101") << "the controls wait for OK";
 
-    EXPECT_EQ(call(s.w, s.host, "ok"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "ok"), 1);
     EXPECT_EQ(s.now(), "1110011");
 }
 
@@ -114,7 +98,7 @@ TEST(Level1Starting, PauseHoldsTheIntroAndItRunsOnlyOnce) {
     EXPECT_EQ(s.now(), "0010101");
 
     // The intro is not started again: a hand-over is not undone later.
-    call(s.w, s.host, "ok");
+    callHandler(s.w, s.host, "ok");
     s.w.seconds(5);
     EXPECT_EQ(s.now(), "1110011");
 }
@@ -125,7 +109,7 @@ TEST(Level1Starting, EmptyFieldsAreLoggedNotFatal) {
     w.add<game::Level1Starting>(host);
     w.frames(1);
     w.seconds(3.1);
-    EXPECT_EQ(call(w, host, "ok"), 1);
+    EXPECT_EQ(callHandler(w, host, "ok"), 1);
     EXPECT_TRUE(w.logged("Level1Starting.dummyCAm is empty; activation ignored"));
     EXPECT_TRUE(w.logged("Level1Starting.objectiveCanvas is empty; activation ignored"));
 }
@@ -135,7 +119,7 @@ TEST(Level1Starting, EmptyFieldsAreLoggedNotFatal) {
 
 struct Level2Scene {
     Level2Scene() {
-        anim = &addPlayer(w, suspect);
+        anim = &addAnimationPlayer(w, suspect);
         follower = &addFollower(w, suspect);
         follower->start();
         path2 = makePath(w, "Path2", {{10, 0, 0}, {10, 0, 100}});
@@ -150,9 +134,9 @@ struct Level2Scene {
         w.frames(1);
     }
     // canVas, buttons, mainCam, dummyCam, Clues, missionObjective, sound1
-    std::string hud() const { return states({canvas, buttons, mainCam, dummyCam, clues, objective, sound1}); }
+    std::string hud() const { return activeStates({canvas, buttons, mainCam, dummyCam, clues, objective, sound1}); }
     // gunfire, fireParticle
-    std::string fire() const { return states({gunfire, particle}); }
+    std::string fire() const { return activeStates({gunfire, particle}); }
 
     GameWorld w;
     dw::ObjectRef suspect = w.make("Suspect");
@@ -174,7 +158,7 @@ TEST(Level2Start, IntroHoldsUntilTheAnimationEventThenHandsOverWithATwoSecondObj
     s.w.seconds(60);
     EXPECT_EQ(s.hud(), "0001000") << "without the event the intro camera stays";
 
-    EXPECT_EQ(call(s.w, s.host, "doneAnimating"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "doneAnimating"), 1);
     EXPECT_TRUE(s.script->doneAni);
     EXPECT_TRUE(s.sound1->activeSelf()) << "sound on at the event itself";
     s.w.frames(1);
@@ -238,7 +222,7 @@ TEST(Level2Start, ASuspectWithoutPlayerOrFollowerIsLogged) {
 
 struct Level3Scene {
     Level3Scene() {
-        anim = &addPlayer(w, suspect);
+        anim = &addAnimationPlayer(w, suspect);
         follower = &addFollower(w, suspect);
         follower->start();
         path = makePath(w, "Path", {{-5, 0, 0}, {-5, 0, 100}});
@@ -253,7 +237,7 @@ struct Level3Scene {
         w.frames(1);
     }
     // pauseObject, boostObject, "Buttons", dummyCam, MainCam, policeBark
-    std::string now() const { return states({pause, boost, buttons, dummyCam, mainCam, bark}); }
+    std::string now() const { return activeStates({pause, boost, buttons, dummyCam, mainCam, bark}); }
 
     GameWorld w;
     dw::ObjectRef suspect = w.make("Suspect");
@@ -326,7 +310,7 @@ TEST(Level3Start, MissingButtonsObjectIsLogged) {
 // A runner of the intro: the people's clips and a follower disabled in the scene that starts
 // by itself when enabled.
 dw::PathFollower& addRunner(GameWorld& w, const dw::ObjectRef& o, float x) {
-    addPlayer(w, o);
+    addAnimationPlayer(w, o);
     auto& f = o->add<dw::PathFollower>();
     f.path = makePath(w, "RunnerPath", {{x, 0, 0}, {x, 0, 100}});
     f.startWhenEnabled = true;
@@ -353,8 +337,8 @@ struct Level4Scene {
         w.frames(1);
     }
     // dummyCam, mainCam, "Controls", pause, boost, player, policeSiren
-    std::string now() const { return states({dummyCam, mainCam, controls, pause, boost, dog, siren}); }
-    std::string police() const { return states(policeMen); }
+    std::string now() const { return activeStates({dummyCam, mainCam, controls, pause, boost, dog, siren}); }
+    std::string police() const { return activeStates(policeMen); }
     const std::string& clipOf(const dw::ObjectRef& o) const { return o->find<dw::AnimationPlayer>()->current(); }
     bool running(const dw::ObjectRef& o) const { return o->find<dw::PathFollower>()->isRunning(); }
 
@@ -381,7 +365,7 @@ TEST(Level4Start, IntroThenRunnersAtHalfThenHandOverAtTheEnd) {
     s.w.frames(1);
     EXPECT_FALSE(s.controls->activeSelf());
 
-    EXPECT_EQ(call(s.w, s.host, "doneAnimatingHalf"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "doneAnimatingHalf"), 1);
     EXPECT_TRUE(s.w.logged("Entered in Animating"));
     EXPECT_EQ(s.clipOf(s.suspect), "backpack run");
     EXPECT_TRUE(s.running(s.suspect));
@@ -390,10 +374,10 @@ TEST(Level4Start, IntroThenRunnersAtHalfThenHandOverAtTheEnd) {
         EXPECT_TRUE(s.running(o));
     }
 
-    EXPECT_EQ(call(s.w, s.host, "spwanPoliceSound"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "spwanPoliceSound"), 1);
     EXPECT_TRUE(s.siren->activeSelf());
 
-    EXPECT_EQ(call(s.w, s.host, "doneAnimatingFull"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "doneAnimatingFull"), 1);
     EXPECT_EQ(s.now(), "0111111");
     EXPECT_EQ(s.police(), "11111111");
     for (const auto& o : s.others) EXPECT_EQ(s.clipOf(o), "idle");
@@ -405,9 +389,9 @@ TEST(Level4Start, ShortListsAreLoggedAndTheRestStillRuns) {
     Level4Scene s(2, 5);
     EXPECT_TRUE(s.w.logged("Level4Start.others has no element 2 (it holds 2); skipped"));
     EXPECT_TRUE(s.w.logged("Level4Start.policeMen has no element 7 (it holds 5); skipped"));
-    call(s.w, s.host, "doneAnimatingHalf");
+    callHandler(s.w, s.host, "doneAnimatingHalf");
     EXPECT_TRUE(s.running(s.others[1]));
-    call(s.w, s.host, "doneAnimatingFull");
+    callHandler(s.w, s.host, "doneAnimatingFull");
     EXPECT_EQ(s.police(), "11111");
     EXPECT_EQ(s.now(), "0111110") << "the siren waits for its own event";
 }
@@ -420,9 +404,9 @@ struct Level6Scene {
         for (auto* list : {&females, &males})
             for (int i = 0; i < 2; ++i) {
                 list->push_back(w.make("Walker"));
-                addPlayer(w, list->back());
+                addAnimationPlayer(w, list->back());
             }
-        addPlayer(w, suspect);
+        addAnimationPlayer(w, suspect);
         for (size_t i = 0; i < hudCount; ++i) hud.push_back(w.make("Hud" + std::to_string(i)));
         objective->setActive(false);
         dummyCam->setActive(false);
@@ -435,7 +419,7 @@ struct Level6Scene {
         w.frames(1);
     }
     // mainCamera, dummyCamera, runnerCamera, objective
-    std::string now() const { return states({mainCam, dummyCam, runnerCam, objective}); }
+    std::string now() const { return activeStates({mainCam, dummyCam, runnerCam, objective}); }
 
     GameWorld w;
     std::vector<dw::ObjectRef> females, males, hud;
@@ -447,7 +431,7 @@ struct Level6Scene {
 TEST(Level6Start, ThirtySecondsOfPassersByThenObjectiveThenOkShowsTheHud) {
     Level6Scene s;
     EXPECT_EQ(s.now(), "0100");
-    EXPECT_EQ(states(s.hud), "0000");
+    EXPECT_EQ(activeStates(s.hud), "0000");
     for (const auto& o : s.females) EXPECT_EQ(o->find<dw::AnimationPlayer>()->current(), "walk");
     for (const auto& o : s.males) EXPECT_EQ(o->find<dw::AnimationPlayer>()->current(), "walk");
     EXPECT_EQ(s.suspect->find<dw::AnimationPlayer>()->current(), "backpack idle");
@@ -456,7 +440,7 @@ TEST(Level6Start, ThirtySecondsOfPassersByThenObjectiveThenOkShowsTheHud) {
     s.hud[0]->setActive(true);
     s.hud[1]->setActive(true);
     s.w.frames(1);
-    EXPECT_EQ(states(s.hud), "0100");
+    EXPECT_EQ(activeStates(s.hud), "0100");
     s.hud[1]->setActive(false);
 
     s.w.seconds(29.8);
@@ -468,9 +452,9 @@ TEST(Level6Start, ThirtySecondsOfPassersByThenObjectiveThenOkShowsTheHud) {
     EXPECT_TRUE(s.hud[0]->activeSelf()) << "after the wait it is left alone";
     s.hud[0]->setActive(false);
 
-    EXPECT_EQ(call(s.w, s.host, "ok"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "ok"), 1);
     EXPECT_EQ(s.now(), "1000");
-    EXPECT_EQ(states(s.hud), "1111");
+    EXPECT_EQ(activeStates(s.hud), "1111");
 }
 
 TEST(Level6Start, PauseHoldsTheThirtySeconds) {
@@ -489,7 +473,7 @@ TEST(Level6Start, AnEmptyHudListIsLoggedOnce) {
     s.w.frames(10);
     EXPECT_EQ(s.w.loggedCount("Level6Start.canvas_stuff has no element 0 (it holds 0); skipped"), 1u);
     s.w.seconds(30.1);
-    call(s.w, s.host, "ok");
+    callHandler(s.w, s.host, "ok");
     EXPECT_EQ(s.now(), "1000");
 }
 
@@ -512,16 +496,16 @@ TEST(Level7Gameplay, HudHiddenUntilOkAndThePanelComesWithTheAnimationEvent) {
         auto& s = w.add<game::Level7Gameplay>(host);
         s.items = items, s.Objective = objective, s.Cam = cam;
         w.frames(1);
-        EXPECT_EQ(states(items), std::string(k.items, '0'));
+        EXPECT_EQ(activeStates(items), std::string(k.items, '0'));
         w.seconds(20);
         EXPECT_FALSE(objective->activeSelf()) << "the panel waits for the event";
 
-        EXPECT_EQ(call(w, host, "DoneAnim"), 1);
+        EXPECT_EQ(callHandler(w, host, "DoneAnim"), 1);
         EXPECT_TRUE(objective->activeSelf());
         EXPECT_TRUE(cam->activeSelf());
 
-        EXPECT_EQ(call(w, host, "OkPressed"), 1);
-        EXPECT_EQ(states(items), std::string(k.items, '1'));
+        EXPECT_EQ(callHandler(w, host, "OkPressed"), 1);
+        EXPECT_EQ(activeStates(items), std::string(k.items, '1'));
         EXPECT_FALSE(objective->activeSelf());
         EXPECT_FALSE(cam->activeSelf());
     }

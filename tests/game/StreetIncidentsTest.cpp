@@ -20,18 +20,9 @@
 namespace {
 
 using testing_support::GameWorld;
-
-int call(GameWorld& w, const dw::ObjectRef& o, const char* handler) {
-    return dw::Button::callHandler(w.e, *o, handler, 0, *o, "test");
-}
-
-dw::AnimationPlayer& addPlayer(GameWorld& w, const dw::ObjectRef& o, const std::string& rig = "Person") {
-    auto c = w.e.registry.make("AnimationPlayer", w.e);
-    auto& a = static_cast<dw::AnimationPlayer&>(*c);
-    a.rig = rig;
-    o->attach(c);
-    return a;
-}
+using testing_support::activeStates;
+using testing_support::addAnimationPlayer;
+using testing_support::callHandler;
 
 // Something that walks into a trigger volume: an object with a box collider.
 struct Visitor {
@@ -56,7 +47,7 @@ struct SnatchScene {
     SnatchScene() {
         host = w.make("Snatch");
         host->add<dw::BoxCollider>().isTrigger = true;
-        addPlayer(w, thief).play("female idle");
+        addAnimationPlayer(w, thief).play("female idle");
         auto& s = w.add<game::PurseSnatchScene>(host);
         s.ThiefCam = thiefCam, s.VictimCam = victimCam, s.VictimBag = victimBag, s.ThiefBag = thiefBag;
         s.Thief = thief, s.objective = objective, s.camera = camera, s.items = items;
@@ -155,7 +146,7 @@ TEST(PurseSnatchScene, OkShowsTheHudAndHidesThePanelWhileTheCycleMayStillRun) {
     s.enter(game::Objects::Thug);
     s.at(6);
     ASSERT_TRUE(s.objective->activeSelf());
-    EXPECT_EQ(call(s.w, s.host, "OkPressesd"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "OkPressesd"), 1);
     EXPECT_EQ(s.hud(), "111");
     EXPECT_FALSE(s.objective->activeSelf());
     s.at(7);
@@ -170,7 +161,7 @@ TEST(PurseSnatchScene, EveryThugEntryRepeatsTheSnatchAndReopensThePanel) {
     s.at(1);
     s.enter(game::Objects::Thug);
     s.at(3.5);
-    call(s.w, s.host, "OkPressesd");
+    callHandler(s.w, s.host, "OkPressesd");
     s.thief->find<dw::AnimationPlayer>()->play("idle");
     s.enter(game::Objects::Thug);
     EXPECT_EQ(s.w.loggedCount("Triggered"), 2u);
@@ -259,7 +250,7 @@ TEST(PurseSnatchScene, ASceneWiresItByFieldName) {
     ASSERT_TRUE(objective);
     EXPECT_TRUE(get("Camera")) << "settled at the first check";
     EXPECT_FALSE(get("ThiefCam") || get("VictimCam"));
-    EXPECT_EQ(call(w, host, "OkPressesd"), 1);
+    EXPECT_EQ(callHandler(w, host, "OkPressesd"), 1);
     EXPECT_TRUE(get("Joystick") && get("Boost"));
     EXPECT_FALSE(objective->activeSelf());
 }
@@ -271,7 +262,7 @@ struct PushScene {
     PushScene() {
         victim = w.make("Victim");
         victim->add<dw::BoxCollider>().isTrigger = true;
-        addPlayer(w, victim).play("idle");
+        addAnimationPlayer(w, victim).play("idle");
         auto& s = w.add<game::PusherLevel4Script>(victim);
         s.items = items, s.ThiefCam = thiefCam, s.VictimCam = victimCam, s.finalCam = finalCam;
         s.objective = objective;
@@ -339,7 +330,7 @@ TEST(PusherLevel4Script, OkRemovesTheVictimAndHandsOver) {
     s.at(1);
     s.enter(game::Objects::Hitter);
     s.at(3.5);
-    EXPECT_EQ(call(s.w, s.victim, "pressedOk"), 1);
+    EXPECT_EQ(callHandler(s.w, s.victim, "pressedOk"), 1);
     EXPECT_FALSE(s.victim->activeSelf());
     EXPECT_FALSE(s.objective->activeSelf());
     EXPECT_EQ(s.hud(), "11");

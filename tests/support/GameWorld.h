@@ -4,10 +4,13 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/common/App.h"
 #include "engine/ads/RecordingAdMediation.h"
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
 #include "game/state/StaticVariables.h"
 
 namespace testing_support {
@@ -61,5 +64,26 @@ struct GameWorld {
     dw::Engine& e;
     std::shared_ptr<dw::RecordingAdMediation> ads;
 };
+
+// An animation player on `o` with the given rig, made as the scene loader makes one.
+inline dw::AnimationPlayer& addAnimationPlayer(GameWorld& w, const dw::ObjectRef& o, const std::string& rig = "Person") {
+    auto c = w.e.registry.make("AnimationPlayer", w.e);
+    auto& a = static_cast<dw::AnimationPlayer&>(*c);
+    a.rig = rig;
+    o->attach(c);
+    return a;
+}
+
+// The objects' own active flags as a row of '1' and '0', in order.
+inline std::string activeStates(const std::vector<dw::ObjectRef>& objects) {
+    std::string s;
+    for (const auto& o : objects) s += o->activeSelf() ? '1' : '0';
+    return s;
+}
+
+// Calls a bound handler by name on the scripts of `o`, as a button or an animation event does.
+inline int callHandler(GameWorld& w, const dw::ObjectRef& o, const char* handler) {
+    return dw::Button::callHandler(w.e, *o, handler, 0, *o, "test");
+}
 
 }  // namespace testing_support
