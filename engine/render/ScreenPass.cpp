@@ -1,0 +1,150 @@
+// The screen pass: the frame's rectangles and texts over the world, in list order, batched
+// by glyph atlas.
+#include "engine/render/RendererImpl.h"
+
+namespace dw {
+
+Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize) {
+    const int size = std::clamp(static_cast<int>(std::lround(pixelSize)), kMinAtlasSize,
+                                kMaxAtlasSize);
+    auto found = atlases.find(size);
+    if (found == atlases.end()) {
+        // Keep a handful of sizes; drop the one unused longest (never one used this frame).
+        if (atlases.size() >= kMaxAtlases) {
+            auto oldest = atlases.end();
+            for (auto it = atlases.begin(); it != atlases.end(); ++it)
+                if (it->second.lastUse < frameNumber &&
+                    (oldest == atlases.end() || it->second.lastUse < oldest->second.lastUse))
+                    oldest = it;
+            if (oldest != atlases.end()) {
+                glDeleteTextures(1, &oldest->second.texture);
+                atlases.erase(oldest);
+            }
+        }
+        AtlasEntry entry;
+        entry.atlas = font.bake(size);
+        if (entry.atlas.glyphs.empty()) {
+            logLine("Renderer: cannot bake the font at " + std::to_string(size) + " pixels");
+            return nullptr;
+        }
+        glGenTextures(1, &entry.texture);
+        glBindTexture(GL_TEXTURE_2D, entry.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, entry.atlas.width, entry.atlas.height, 0, GL_RED,
+                     GL_UNSIGNED_BYTE, entry.atlas.pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        entry.atlas.pixels.clear();
+        entry.atlas.pixels.shrink_to_fit();
+        found = atlases.emplace(size, std::move(entry)).first;
+    }
+    found->second.lastUse = frameNumber;
+    return &found->second;
+}
+
+void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height) {
+    screenVertices.clear();
+    screenBatches.clear();
+    int drawn = 0;
+    auto addQuad = [this](glm::vec2 lo, glm::vec2 hi, glm::vec2 localLo, glm::vec2 localHi,
+                          const glm::vec4& colour, const glm::vec4& outline, const glm::vec4& rect,
+                          const glm::vec4& fill) {
+        screenVertices.push_back({lo, localLo, colour, outline, rect, fill});
+        screenVertices.push_back({{hi.x, lo.y}, {localHi.x, localLo.y}, colour, outline, rect, fill});
+        screenVertices.push_back({hi, localHi, colour, outline, rect, fill});
+        screenVertices.push_back({{lo.x, hi.y}, {localLo.x, localHi.y}, colour, outline, rect, fill});
+    };
+    auto useTexture = [this](GLuint texture) {
+        const size_t quads = screenVertices.size() / 4;
+        if (screenBatches.empty()) {
+            screenBatches.push_back({texture, quads, 0});
+        } else if (screenBatches.back().texture != texture) {
+            screenBatches.back().quads = quads - screenBatches.back().firstQuad;
+            screenBatches.push_back({texture, quads, 0});
+        }
+    };
+    useTexture(blankTexture);
+
+    for (const ScreenItem& item : frame.screen) {
+        if (item.kind == ScreenItemKind::Rect) {
+            const ScreenRect* r = &item.rect;
+            if (!(r->size.x > 0.0f && r->size.y > 0.0f)) continue;
+            const glm::vec4 colour = premultipliedAlpha(r->colour, r->alpha);
+            const glm::vec4 outline = premultipliedAlpha(r->outlineColour, r->alpha);
+            const float outlineWidth = std::isfinite(r->outlineWidth) ? std::max(r->outlineWidth, 0.0f) : 0.0f;
+            if (!(colour.a > 0.0f) && !(outlineWidth > 0.0f && outline.a > 0.0f)) continue;
+            const glm::vec2 half = 0.5f * r->size;
+            float radius = 0.0f;
+            if (r->shape == RectShape::Rounded) radius = std::max(r->cornerRadius, 0.0f);
+            if (r->shape == RectShape::Circle) radius = std::min(half.x, half.y);
+            float mode = 0.0f;
+            switch (r->fill) {
+                case FillMethod::None: mode = 0.0f; break;
+                case FillMethod::Horizontal: mode = 1.0f; break;
+                case FillMethod::Vertical: mode = 2.0f; break;
+                case FillMethod::Radial: mode = 3.0f; break;
+            }
+            const float amount = clamp01(r->fillAmount);
+            if (mode != 0.0f && amount <= 0.0f) continue;
+            addQuad(r->position, r->position + r->size, -half, half, colour, outline,
+                    glm::vec4(half, radius, outlineWidth),
+                    glm::vec4(mode, amount, r->fillReversed ? 1.0f : 0.0f, 0.0f));
+            ++drawn;
+        } else if (item.kind == ScreenItemKind::Text) {
+            const ScreenText* t = &item.text;
+            if (t->text.empty() || !(t->pixelSize > 0.0f)) continue;
+            if (!font.loaded()) {
+                if (!warnedNoFont) {
+                    warnedNoFont = true;
+                    logLine("Renderer: text \"" + t->text + "\" is not drawn: no font");
+                }
+                continue;
+            }
+            const glm::vec4 colour = premultipliedAlpha(t->colour, t->alpha);
+            if (!(colour.a > 0.0f)) continue;
+            AtlasEntry* entry = atlasFor(t->pixelSize);
+            if (!entry) continue;
+            glyphs.clear();
+            font.layout(entry->atlas, *t, glyphs);
+            if (glyphs.empty()) continue;
+            useTexture(entry->texture);
+            const glm::vec4 textFill(kTextMode, 1.0f, 0.0f, 0.0f);
+            for (const GlyphQuad& g : glyphs)
+                addQuad(g.min, g.max, {g.uvMin.x, g.uvMax.y}, {g.uvMax.x, g.uvMin.y}, colour,
+                        glm::vec4(0.0f), glm::vec4(0.0f), textFill);
+            ++drawn;
+        }
+    }
+    screenBatches.back().quads = screenVertices.size() / 4 - screenBatches.back().firstQuad;
+    stats.screenItems = drawn;
+    if (screenVertices.empty()) return;
+
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(programs[static_cast<int>(ShaderProgramKind::Screen)]);
+    glUniform2f(screenSize, static_cast<float>(width), static_cast<float>(height));
+    glBindVertexArray(screenVao);
+    ensureScreenIndices(screenVertices.size() / 4);
+    glBindBuffer(GL_ARRAY_BUFFER, screenVbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(screenVertices.size() * sizeof(ScreenVertex)),
+                 screenVertices.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const ScreenBatch& batch : screenBatches) {
+        if (batch.quads == 0) continue;
+        glBindTexture(GL_TEXTURE_2D, batch.texture);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quads * 6), GL_UNSIGNED_INT,
+                       byteOffset(batch.firstQuad * 6 * sizeof(uint32_t)));
+        ++stats.drawCalls;
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace dw
