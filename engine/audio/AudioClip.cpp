@@ -19,6 +19,7 @@ AudioClip synthesise(std::string_view text, std::string_view sourceName, Log& lo
         return clip;
     }
     clip.sampleRate = description.rate;
+    clip.kind = description.kind;
     clip.samples = sound::render(description);
     return clip;
 }

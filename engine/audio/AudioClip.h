@@ -13,9 +13,13 @@ namespace dw {
 
 class Log;
 
+// What a sound is for: its loudness target, and the bus it plays through.
+enum class SoundKind { Effect, Voice, Music };
+
 struct AudioClip {
     std::string name;
-    int sampleRate = 22050;
+    int sampleRate = 44100;
+    SoundKind kind = SoundKind::Effect;
     std::vector<float> samples;  // mono, in -1..1
 
     double length() const {

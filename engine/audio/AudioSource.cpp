@@ -13,6 +13,7 @@ void AudioSystem::setBackend(std::unique_ptr<AudioBackend> b) {
 }
 
 void AudioSystem::setSoundFolder(const std::filesystem::path& folder) {
+    backend_->stopAll();  // no voice may outlive the clips it plays
     library_ = std::make_unique<ClipLibrary>(folder, engine_.log);
 }
 

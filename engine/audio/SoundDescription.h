@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/AudioClip.h"
+
 namespace dw {
 class Log;
 }
@@ -73,8 +75,26 @@ struct Layer {
     }
 };
 
+// How loud each kind of sound is made: the level in dB of full scale of the mean power of its
+// loudest 400 ms (of all of it, when shorter). Music sits under effects and voices; the
+// scenes' volumes set the rest of the balance.
+inline constexpr double kEffectLoudness = -16.0;
+inline constexpr double kVoiceLoudness = -16.0;
+inline constexpr double kMusicLoudness = -18.0;
+inline constexpr double kLoudnessWindow = 0.4;
+inline constexpr double kPeakLimit = 0.97;  // no clip sample goes past this, whatever its loudness
+
+double loudnessTarget(SoundKind kind);
+// The loudness of samples, as defined above (-inf for silence).
+double loudness(const std::vector<float>& samples, int rate);
+
 struct Description {
-    int rate = 22050;
+    int rate = 44100;
+    // With a kind (or a loudness), the mix is scaled to its loudness target, within the peak
+    // limit; `normalize` instead scales the loudest sample to a level.
+    SoundKind kind = SoundKind::Effect;
+    bool levelled = false;
+    double loudness = 0.0;  // dB; 0: the kind's target
     double length = 0.0;  // 0: until the last hit has faded out
     double gain = 1.0;
     double normalize = 0.0;  // 0: off

@@ -5,7 +5,10 @@
 // line (a notes layer may go on over lines that begin with '|').
 //
 // Whole-sound statements (each at most once, anywhere in the file):
-//   rate 22050          sample rate in Hz, 8000..48000 (default 22050)
+//   rate 44100          sample rate in Hz, 8000..48000 (default 44100)
+//   kind effect         effect, voice or music: the mix is scaled to that kind's loudness
+//                       (see SoundDescription.h), its peak held under full scale
+//   loudness -16db      a loudness of its own instead of the kind's (needs kind)
 //   length 2.5          length of the clip; default: until the last layer has faded out
 //   tempo 120           beats per minute, for times written in beats ("2b") and for notes
 //   seed 7              seed of the noise generator (default 1); same text, same samples
@@ -461,6 +464,20 @@ void Parser::global(const Statement& s, Description& d) {
     } else if (key == "normalize") {
         if (auto v = one())
             if (auto p = ranged(s.line, "normalize", *v, 0.001, 1.0)) d.normalize = *p;
+    } else if (key == "kind") {
+        if (auto v = one()) {
+            if (*v == "effect") d.kind = SoundKind::Effect;
+            else if (*v == "voice") d.kind = SoundKind::Voice;
+            else if (*v == "music") d.kind = SoundKind::Music;
+            else return error(s.line, "kind must be effect, voice or music, got " + quoted(*v));
+            d.levelled = true;
+        }
+    } else if (key == "loudness") {
+        if (auto v = one())
+            if (auto g = gainValue(s.line, "loudness", *v)) {
+                if (*g <= 0.0 || *g >= 1.0) error(s.line, "loudness must be under 0 dB");
+                else d.loudness = 20.0 * std::log10(*g);
+            }
     }
 }
 
@@ -846,8 +863,8 @@ bool Parser::run(std::string_view text, Description& d) {
 
     // Whole-sound statements first, so layers can use the tempo, rate and length wherever
     // they were written. Tempo before length, as a length may be given in beats.
-    static constexpr std::string_view kGlobals[] = {"tempo", "rate", "length", "seed",
-                                                    "gain",  "normalize", "loop"};
+    static constexpr std::string_view kGlobals[] = {"tempo", "rate",      "length", "seed",    "gain",
+                                                    "normalize", "loop", "kind",   "loudness"};
     const Statement* seen[std::size(kGlobals)] = {};
     for (const Statement& s : statements) {
         if (s.words.empty()) continue;
@@ -869,8 +886,12 @@ bool Parser::run(std::string_view text, Description& d) {
         if (s->words.size() != 2) error(s->line, "tempo takes one value");
         else if (auto bpm = ranged(s->line, "tempo", s->words[1], 20.0, 400.0)) tempo_ = *bpm;
     }
-    for (std::string_view key : {"rate", "seed", "gain", "normalize"})
+    for (std::string_view key : {"rate", "seed", "gain", "normalize", "kind", "loudness"})
         if (const Statement* s = statement(key)) global(*s, d);
+    if (const Statement* s = statement("kind"); s && statement("normalize"))
+        error(s->line, "kind and normalize cannot go together: a kind sets the loudness");
+    if (const Statement* s = statement("loudness"); s && !statement("kind"))
+        error(s->line, "loudness needs a kind");
     if (const Statement* s = statement("length")) {
         if (s->words.size() != 2) {
             error(s->line, "length takes one value");
@@ -907,7 +928,7 @@ bool Parser::run(std::string_view text, Description& d) {
         }
         if (statement(key)) continue;
         error(s.line, "unknown statement " + quoted(key) +
-                          " (tone, noise, notes, rate, length, tempo, seed, gain, normalize, loop)");
+                          " (tone, noise, notes, rate, length, tempo, seed, gain, normalize, kind, loudness, loop)");
     }
     if (!anyLayer && errors_ == 0) error(1, "nothing to play: no tone, noise or notes line");
     return errors_ == 0;

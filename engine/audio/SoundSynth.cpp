@@ -43,28 +43,87 @@ double lfo(Shape shape, double cycles) {
     return 0.0;
 }
 
-// Band-limited step correction for the saw and square edges.
-double polyBlep(double t, double dt) {
-    if (t < dt) {
-        t /= dt;
-        return t + t - t * t - 1.0;
+// Band-limited waveforms: one period of each shape summed from its harmonics, in tables of
+// 1, 2, 4 ... kMaxHarmonics harmonics. A hit reads the richest table whose top harmonic stays
+// under kTopOfBand of the sample rate at the hit's highest pitch, so nothing folds back below
+// the Nyquist frequency. Built once, on first use, and never changed.
+constexpr int kTableSize = 2048;
+constexpr int kTableLevels = 9;  // 1 ... 256 harmonics
+constexpr double kTopOfBand = 0.45;
+
+struct WaveTables {
+    // [shape][level][sample], with one guard sample at the end for interpolation.
+    std::vector<float> data;
+    static int shapeIndex(Source s) { return s == Source::Saw ? 0 : 1; }  // saw, triangle
+    const float* table(Source s, int level) const {
+        return data.data() + (static_cast<size_t>(shapeIndex(s)) * kTableLevels + level) * (kTableSize + 1);
     }
-    if (t > 1.0 - dt) {
-        t = (t - 1.0) / dt;
-        return t * t + t + t + 1.0;
+
+    WaveTables() : data(2 * kTableLevels * (kTableSize + 1)) {
+        const int maxHarmonics = 1 << (kTableLevels - 1);
+        std::vector<double> saw(kTableSize), tri(kTableSize);
+        std::vector<double> c(kTableSize, 1.0), sn(kTableSize, 0.0);  // cos, sin of k * phase
+        std::vector<double> c1(kTableSize), s1(kTableSize);
+        for (int i = 0; i < kTableSize; ++i) {
+            c1[i] = std::cos(kTwoPi * i / kTableSize);
+            s1[i] = std::sin(kTwoPi * i / kTableSize);
+        }
+        int level = 0;
+        for (int k = 1; k <= maxHarmonics; ++k) {
+            for (int i = 0; i < kTableSize; ++i) {
+                const double nc = c[i] * c1[i] - sn[i] * s1[i];
+                sn[i] = sn[i] * c1[i] + c[i] * s1[i];
+                c[i] = nc;
+                // 2p - 1 = -(2/pi) sum sin(2 pi k p) / k; the triangle that rises from 0 at
+                // p = 0 to 1 at p = 1/4: (8/pi^2) sum over odd k of +-sin(2 pi k p) / k^2.
+                saw[i] -= 2.0 / kPi * sn[i] / k;
+                if (k % 2 == 1) tri[i] += 8.0 / (kPi * kPi) * ((k / 2) % 2 == 0 ? 1.0 : -1.0) * sn[i] / (double(k) * k);
+            }
+            if (k == (1 << level)) {
+                float* ts = const_cast<float*>(table(Source::Saw, level));
+                float* tt = const_cast<float*>(table(Source::Triangle, level));
+                for (int i = 0; i < kTableSize; ++i) {
+                    ts[i] = static_cast<float>(saw[i]);
+                    tt[i] = static_cast<float>(tri[i]);
+                }
+                ts[kTableSize] = ts[0];
+                tt[kTableSize] = tt[0];
+                ++level;
+            }
+        }
     }
-    return 0.0;
+};
+
+const WaveTables& waveTables() {
+    static const WaveTables tables;
+    return tables;
 }
 
-double oscillator(Source source, double phase, double dt, double duty) {
+// The table level for a waveform whose highest frequency is `hz`.
+int tableLevel(double hz, int rate) {
+    const double harmonics = kTopOfBand * rate / std::max(hz, 1.0);
+    int level = 0;
+    while (level + 1 < kTableLevels && double(1 << (level + 1)) <= harmonics) ++level;
+    return level;
+}
+
+double lookup(const float* table, double phase) {
+    const double x = phase * kTableSize;
+    const int i = std::min(static_cast<int>(x), kTableSize - 1);
+    const double f = x - i;
+    return table[i] + (table[i + 1] - table[i]) * f;
+}
+
+// One sample of an oscillator at `phase` (0..1). `level` picks the band-limited table.
+double oscillator(Source source, double phase, int level, double duty) {
     switch (source) {
         case Source::Sine: return std::sin(kTwoPi * phase);
-        case Source::Triangle: return 1.0 - 4.0 * std::fabs(fract(phase + 0.25) - 0.5);
-        case Source::Saw: return 2.0 * phase - 1.0 - polyBlep(phase, dt);
+        case Source::Triangle: return lookup(waveTables().table(Source::Triangle, level), phase);
+        case Source::Saw: return lookup(waveTables().table(Source::Saw, level), phase);
         case Source::Square: {
-            double v = phase < duty ? 1.0 : -1.0;
-            v += polyBlep(phase, dt) - polyBlep(fract(phase + 1.0 - duty), dt);
-            return v - (2.0 * duty - 1.0);  // no DC offset at any duty cycle
+            // A pulse is the difference of two saws a duty cycle apart; it has no DC offset.
+            const float* saw = waveTables().table(Source::Saw, level);
+            return lookup(saw, fract(phase - duty + 1.0)) - lookup(saw, phase);
         }
         default: return 0.0;
     }
@@ -227,6 +286,13 @@ std::vector<float> renderHit(const Voice& voice, int rate, Rng& rng,
     };
     const double cutoffScale = layer.isNoise() ? voice.pitchScale : 1.0;
 
+    // The hit's highest pitch decides its table: its sweep's top, its vibrato and drift.
+    double top = 0.0;
+    for (double hz : layer.pitch) top = std::max(top, hz * voice.pitchScale);
+    if (layer.vibrato.on()) top *= std::exp2(std::fabs(layer.vibrato.depth) / 12.0);
+    if (layer.drift.on()) top *= std::exp2(std::fabs(layer.drift.depth) / 12.0);
+    const int level = layer.isNoise() ? 0 : tableLevel(top, rate);
+
     double phase = 0.0, modPhase = 0.0;
     double pink0 = 0.0, pink1 = 0.0, pink2 = 0.0, brown = 0.0;
     const double driveNorm = layer.drive > 0.0 ? 1.0 / std::tanh(layer.drive) : 1.0;
@@ -254,7 +320,7 @@ std::vector<float> renderHit(const Voice& voice, int rate, Rng& rng,
             double p = phase;
             if (layer.fmIndex > 0.0)
                 p = fract(p + layer.fmIndex * std::sin(kTwoPi * modPhase) / kTwoPi);
-            s = oscillator(layer.source, p, dt, layer.duty);
+            s = oscillator(layer.source, p, level, layer.duty);
             phase = fract(phase + dt);
             modPhase = fract(modPhase + dt * layer.fmRatio);
         }
@@ -291,6 +357,28 @@ Layer periodicLayer(const Layer& layer, double seconds) {
 }
 
 }  // namespace
+
+double loudnessTarget(SoundKind kind) {
+    switch (kind) {
+        case SoundKind::Music: return kMusicLoudness;
+        case SoundKind::Voice: return kVoiceLoudness;
+        case SoundKind::Effect: break;
+    }
+    return kEffectLoudness;
+}
+
+double loudness(const std::vector<float>& samples, int rate) {
+    if (samples.empty() || rate <= 0) return -std::numeric_limits<double>::infinity();
+    const size_t window = std::clamp<size_t>(static_cast<size_t>(kLoudnessWindow * rate), 1, samples.size());
+    double sum = 0.0, best = 0.0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        sum += double(samples[i]) * samples[i];
+        if (i >= window) sum -= double(samples[i - window]) * samples[i - window];
+        if (i + 1 >= window) best = std::max(best, sum);
+    }
+    if (!(best > 0.0)) return -std::numeric_limits<double>::infinity();
+    return 10.0 * std::log10(best / static_cast<double>(window));
+}
 
 std::vector<float> render(const Description& d) {
     const int rate = d.rate;
@@ -384,10 +472,15 @@ std::vector<float> render(const Description& d) {
         for (size_t i = 0; i < ramp; ++i) acc[total - 1 - i] *= static_cast<double>(i) / ramp;
     }
     double scale = d.gain;
-    if (d.normalize > 0.0) {
-        double peak = 0.0;
-        for (double v : acc) peak = std::max(peak, std::fabs(v));
-        if (peak > 0.0) scale *= d.normalize / peak;
+    double peak = 0.0;
+    for (double v : acc) peak = std::max(peak, std::fabs(v));
+    if (d.levelled && peak > 0.0) {
+        std::vector<float> raw(acc.begin(), acc.end());
+        const double target = d.loudness != 0.0 ? d.loudness : loudnessTarget(d.kind);
+        const double now = loudness(raw, rate);
+        scale = std::min(std::pow(10.0, (target - now) / 20.0), kPeakLimit / peak) * d.gain;
+    } else if (d.normalize > 0.0 && peak > 0.0) {
+        scale *= d.normalize / peak;
     }
     for (size_t i = 0; i < total; ++i)
         mix[i] = static_cast<float>(std::clamp(acc[i] * scale, -1.0, 1.0));

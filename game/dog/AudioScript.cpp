@@ -16,7 +16,8 @@ const AudioScript::Slot AudioScript::kSlots[16] = {
     {"eatingClip", &AudioScript::eatingClip, &AudioScript::eatingSource, false, false, 0.5f},
     {"tigerDeathClip", &AudioScript::tigerDeathClip, &AudioScript::tigerDeathSource, false, false, 1.0f},
     {"smallAttackClip", &AudioScript::smallAttackClip, &AudioScript::smallAttackSource, false, false, 1.0f},
-    {"runClip", &AudioScript::runClip, &AudioScript::runSource, false, false, 0.1f},
+    // The gallop at 0.1 would be all but silent under the music: it plays at 0.7.
+    {"runClip", &AudioScript::runClip, &AudioScript::runSource, false, false, 0.7f},
     {"waterSplashClip", &AudioScript::waterSplashClip, &AudioScript::waterSplashSource, false, false, 1.0f},
     {"HowlingClip", &AudioScript::HowlingClip, &AudioScript::HowlingSource, false, false, 1.0f},
     {"ElephantClip", &AudioScript::ElephantClip, &AudioScript::ElephantSource, false, false, 1.0f},

@@ -26,31 +26,40 @@ AudioClip constant(float value, size_t samples, int rate = 22050) {
 
 // ---- mixer -------------------------------------------------------------------------------------
 
-TEST(Mixer, SumsVoicesAtTheirVolumesAndClampsToFullScale) {
-    AudioClip loud = constant(0.8f, 1000);
-    AudioClip low = constant(-0.8f, 1000);
-    AudioClip quarter = constant(0.25f, 1000);
+// The limiter delays the mix by its look-ahead: a sample comes out this many frames later.
+int latency(int rate) { return static_cast<int>(std::lround(Mixer::kLookAheadSeconds * rate)); }
+
+TEST(Mixer, SumsVoicesAtTheirVolumesAndHoldsLoudSumsUnderTheCeiling) {
+    AudioClip loud = constant(0.8f, 4000);
+    AudioClip low = constant(-0.8f, 4000);
+    AudioClip quarter = constant(0.25f, 4000);
     Mixer mixer;
-    std::vector<float> out(64);
+    std::vector<float> out(256);
+    const int late = latency(22050);
 
-    int a = mixer.play(&quarter, 0.5f, false);
-    mixer.mix(out.data(), 64, 1, 22050);
-    EXPECT_FLOAT_EQ(out[10], 0.125f);
+    mixer.play(&quarter, 0.5f, false);
+    mixer.mix(out.data(), 256, 1, 22050);
+    EXPECT_EQ(out[late - 1], 0.0f);
+    EXPECT_FLOAT_EQ(out[late + 200], 0.125f);  // after its few milliseconds of fade-in
 
-    mixer.stop(a);
-    mixer.play(&loud, 1.0f, false);
-    mixer.play(&loud, 1.0f, false);
-    mixer.mix(out.data(), 64, 1, 22050);
-    for (float s : out) ASSERT_FLOAT_EQ(s, 1.0f);  // 1.6 held to full scale
-
+    // 1.6 and -2.4 are brought under the ceiling without a jump and without clipping.
     mixer.stopAll();
-    for (int i = 0; i < 3; ++i) mixer.play(&low, 1.0f, true);
-    mixer.mix(out.data(), 64, 1, 22050);
-    for (float s : out) ASSERT_FLOAT_EQ(s, -1.0f);
+    for (const auto& [clip, n] : {std::pair{&loud, 2}, std::pair{&low, 3}}) {
+        for (int i = 0; i < n; ++i) mixer.play(clip, 1.0f, true);
+        for (int block = 0; block < 40; ++block) {
+            mixer.mix(out.data(), 256, 1, 22050);
+            for (int f = 1; f < 256; ++f) {
+                ASSERT_LE(std::fabs(out[f]), Mixer::kCeiling);
+                if (block > 0) ASSERT_LT(std::fabs(out[f] - out[f - 1]), 0.02f) << "a step in the gain";
+            }
+        }
+        EXPECT_NEAR(std::fabs(out[255]), Mixer::kCeiling, 0.01f);
+        mixer.stopAll();
+    }
 }
 
 TEST(Mixer, HoldsVolumesToZeroToOne) {
-    AudioClip clip = constant(0.5f, 1000);
+    AudioClip clip = constant(0.25f, 1000);
     Mixer mixer;
     int over = mixer.play(&clip, 3.0f, false);  // the crocodile's 3 plays at full scale
     int under = mixer.play(&clip, -1.0f, false);
@@ -60,9 +69,9 @@ TEST(Mixer, HoldsVolumesToZeroToOne) {
     EXPECT_EQ(mixer.volume(nan), 0.0f);
     mixer.setVolume(under, 0.3f);
     EXPECT_FLOAT_EQ(mixer.volume(under), 0.3f);
-    std::vector<float> out(8);
-    mixer.mix(out.data(), 8, 1, 22050);
-    EXPECT_FLOAT_EQ(out[0], 0.5f + 0.15f);
+    std::vector<float> out(512);
+    mixer.mix(out.data(), 512, 1, 22050);  // the volume change fades in over a few ms
+    EXPECT_FLOAT_EQ(out[511], 0.25f + 0.075f);
 }
 
 TEST(Mixer, ResamplesAndDropsAOneShotVoiceWhenItsClipRunsOut) {
@@ -72,8 +81,9 @@ TEST(Mixer, ResamplesAndDropsAOneShotVoiceWhenItsClipRunsOut) {
     std::vector<float> out(2 * 4410);
     mixer.mix(out.data(), 4409, 2, 44100);  // 0.1 s at 44100 Hz, less one frame
     EXPECT_TRUE(mixer.playing(voice));
-    EXPECT_FLOAT_EQ(out[0], 0.5f);
-    EXPECT_FLOAT_EQ(out[1], 0.5f);  // both channels
+    const int late = latency(44100);
+    EXPECT_FLOAT_EQ(out[2 * (late + 400)], 0.5f);
+    EXPECT_FLOAT_EQ(out[2 * (late + 400) + 1], 0.5f);  // both channels
     mixer.mix(out.data(), 2, 2, 44100);
     EXPECT_FALSE(mixer.playing(voice));
     EXPECT_EQ(mixer.voiceCount(), 0u);
@@ -90,22 +100,25 @@ TEST(Mixer, ALoopingVoiceGoesOnPastItsEnd) {
 }
 
 TEST(Mixer, PauseHoldsEveryVoiceAndMuteSilencesThemAsTheyGoOn) {
-    AudioClip clip = constant(0.5f, 100);
+    AudioClip clip = constant(0.5f, 4000);
     Mixer mixer;
     int voice = mixer.play(&clip, 1.0f, false);
-    std::vector<float> out(1000, 9.0f);
+    std::vector<float> out(2000, 9.0f);
 
+    // Pause fades out within a block, then holds: a second of pause moves nothing on.
     mixer.setPaused(true);
     mixer.mix(out.data(), 1000, 1, 22050);
-    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[999], 0.0f);
+    for (int i = 0; i < 22; ++i) mixer.mix(out.data(), 1000, 1, 22050);
+    EXPECT_EQ(out[500], 0.0f);
     EXPECT_TRUE(mixer.playing(voice));  // held, not run out
     mixer.setPaused(false);
 
     mixer.setMuted(true);
-    mixer.mix(out.data(), 50, 1, 22050);
-    EXPECT_EQ(out[0], 0.0f);
+    mixer.mix(out.data(), 1000, 1, 22050);
+    EXPECT_EQ(out[999], 0.0f);
     EXPECT_TRUE(mixer.playing(voice));
-    mixer.mix(out.data(), 60, 1, 22050);
+    mixer.mix(out.data(), 2000, 1, 22050);
     EXPECT_FALSE(mixer.playing(voice));  // it went on while muted
 }
 

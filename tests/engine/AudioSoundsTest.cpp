@@ -1,6 +1,7 @@
 // The game's own sounds in assets/sounds: every file synthesises cleanly, each sound has a
 // believable length, and the sound board finds a sound for every one of its sources.
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/SoundDescription.h"
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ struct SoundCase {
 
 // Lengths in seconds. The board's sources first, then the other sounds of the game.
 const SoundCase kSounds[] = {
-    {"gameplay_music", 8.0, 16.0}, {"tiger_attack", 0.5, 2.5}, {"crocodile_attack", 0.4, 2.0},
+    {"gameplay_music", 30.0, 40.0}, {"tiger_attack", 0.5, 2.5}, {"crocodile_attack", 0.4, 2.0},
     {"level_complete", 1.0, 4.0},  {"level_fail", 1.0, 4.0},   {"eating", 0.5, 3.0},
     {"tiger_death", 0.8, 3.0},     {"small_attack", 0.2, 1.5}, {"run", 0.5, 3.0},
     {"water_splash", 0.5, 2.5},    {"howl", 1.8, 2.4},         {"elephant", 0.6, 2.5},
@@ -56,7 +57,10 @@ TEST_P(GameSounds, SynthesiseCleanlyAtABelievableLength) {
         peak = std::max(peak, std::fabs(s));
     }
     EXPECT_LE(peak, 1.0f);
-    EXPECT_GE(peak, 0.3f) << "too quiet to be heard";
+    // As loud as its kind asks (or as loud as its peak allows), never too quiet to be heard.
+    const double level = sound::loudness(clip->samples, clip->sampleRate);
+    if (peak < sound::kPeakLimit - 1e-3f) EXPECT_GT(level, sound::kMusicLoudness - 1.0) << "too quiet to be heard";
+    EXPECT_GT(level, -24.0) << "too quiet to be heard";
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, GameSounds, ::testing::ValuesIn(kSounds),

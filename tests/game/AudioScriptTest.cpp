@@ -42,7 +42,7 @@ const SlotRow kRows[] = {
     {"eatingClip", "eating", false, false, 0.5f},
     {"tigerDeathClip", "tiger_death", false, false, 1.0f},
     {"smallAttackClip", "small_attack", false, false, 1.0f},
-    {"runClip", "run", false, false, 0.1f},
+    {"runClip", "run", false, false, 0.7f},  // louder than 0.1 so that the gallop is heard
     {"waterSplashClip", "water_splash", false, false, 1.0f},
     {"HowlingClip", "howl", false, false, 1.0f},
     {"ElephantClip", "elephant", false, false, 1.0f},
