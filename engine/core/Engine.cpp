@@ -95,24 +95,13 @@ void Engine::activateTree(Object& o) {
 }
 
 ObjectRef Engine::find(std::string_view name) const {
-    ObjectRef found;
-    forEachInLoadOrder([&](Object& o) {
-        if (o.activeInHierarchy_ && !o.destroyPending_ && o.name_ == name) found = o.ref();
-        return bool(found);
-    });
-    if (found) return found;
-    return ObjectRef(nullptr, const_cast<Engine*>(this), "find(\"" + std::string(name) + "\") found nothing");
+    return firstLive([&](const Object& o) { return o.name_ == name; },
+                     [&] { return "find(\"" + std::string(name) + "\") found nothing"; });
 }
 
 ObjectRef Engine::findWithTag(std::string_view tag) const {
-    ObjectRef found;
-    forEachInLoadOrder([&](Object& o) {
-        if (o.activeInHierarchy_ && !o.destroyPending_ && o.tag_ == tag) found = o.ref();
-        return bool(found);
-    });
-    if (found) return found;
-    return ObjectRef(nullptr, const_cast<Engine*>(this),
-                     "findWithTag(\"" + std::string(tag) + "\") found nothing");
+    return firstLive([&](const Object& o) { return o.tag_ == tag; },
+                     [&] { return "findWithTag(\"" + std::string(tag) + "\") found nothing"; });
 }
 
 std::vector<ObjectRef> Engine::findAllWithTag(std::string_view tag) const {

@@ -166,6 +166,18 @@ private:
         return existing;
     }
     static std::string serviceName(std::type_index type);
+    // The first object active in the hierarchy, in lookup order, that matches; none found is
+    // an empty handle labelled by `missing()` (made only then).
+    template <class Match, class Missing>
+    ObjectRef firstLive(Match&& matches, Missing&& missing) const {
+        ObjectRef found;
+        forEachInLoadOrder([&](Object& o) {
+            if (o.activeInHierarchy_ && !o.destroyPending_ && matches(o)) found = o.ref();
+            return bool(found);
+        });
+        if (found) return found;
+        return ObjectRef(nullptr, const_cast<Engine*>(this), missing());
+    }
     // Visits the world in lookup order: the survivors first, then the scene, each in load
     // order. fn returns true to stop.
     template <class F>

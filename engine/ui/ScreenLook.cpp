@@ -70,6 +70,15 @@ ScreenRect rectAt(const Rect& r) {
 
 bool empty(const Rect& r) { return r.w <= 0 || r.h <= 0; }
 
+// The plate of an image or a GUI texture: its rect in its colour, shaped by its sprite's name.
+ScreenRect plate(const Rect& r, const Vec4& colour, std::string_view sprite, const Button* button, float scale) {
+    ScreenRect s = rectAt(r);
+    s.colour = colour;
+    s.shape = shapeFor(sprite, button != nullptr);
+    s.cornerRadius = 10.0f * scale;
+    return s;
+}
+
 }  // namespace
 
 void ScreenElement::describe(std::vector<ScreenItem>&, int, int) {}
@@ -103,11 +112,8 @@ void Image::describe(std::vector<ScreenItem>& out, int W, int H) {
     const Rect r = screenRect(W, H);
     if (empty(r)) return;
     const Button* b = buttonOn(object());
-    ScreenRect s = rectAt(r);
-    s.colour = colour;
+    ScreenRect s = plate(r, colour, sprite, b, scale(W, H));
     s.alpha = alpha();
-    s.shape = shapeFor(sprite, b != nullptr);
-    s.cornerRadius = 10.0f * scale(W, H);
     s.fill = fillOf(fill());
     s.fillAmount = fillAmount();
     s.fillReversed = fillReversed;
@@ -119,10 +125,7 @@ void GuiTexture::describe(std::vector<ScreenItem>& out, int W, int H) {
     const Rect r = screenRect(W, H);
     if (empty(r)) return;
     const Button* b = buttonOn(object());
-    ScreenRect s = rectAt(r);
-    s.colour = colour;
-    s.shape = shapeFor(texture, b != nullptr);
-    s.cornerRadius = 10.0f * scale(W, H);
+    ScreenRect s = plate(r, colour, texture, b, scale(W, H));
     applyButtonLook(s, b);
     addScreenItem(out, s);
 }
