@@ -282,6 +282,15 @@ protected:
     static void turns(WindowGame& g, int n) {
         for (int i = 0; i < n; ++i) ASSERT_TRUE(g.frame()) << "turn " << i;
     }
+    // Turns until the game has played n frames: a turn plays as many 1/60 s steps as the real
+    // time since the last one holds, none when the window turns faster than that.
+    static void gameFrames(WindowGame& g, int n) {
+        const uint64_t until = g.engine().time.frame + uint64_t(n);
+        for (int turn = 0; g.engine().time.frame < until; ++turn) {
+            ASSERT_LT(turn, 10000) << "no game frame in 10000 turns";
+            ASSERT_TRUE(g.frame()) << "turn " << turn;
+        }
+    }
     static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
     static void pushKey(bool down, SDL_Keycode sym, Uint16 mod = 0) {
         SDL_Event e{};
@@ -524,7 +533,7 @@ TEST_F(WindowGameTest, WindowKeysScreenshotsFullScreenFrameTimeAndMute) {
     EXPECT_EQ(clicks, 0) << "no OK from Alt+Enter";
     pushKey(true, SDLK_RETURN);
     pushKey(false, SDLK_RETURN);
-    turns(*g, 2);
+    gameFrames(*g, 2);
     EXPECT_EQ(clicks, 1) << "a plain Enter is";
 
     // F3 shows the frame time; M mutes and unmutes.
