@@ -181,6 +181,24 @@ private:
     void global(const Statement& s, Description& d);
     void layer(const Statement& s, Description& d);
 
+    // The steps of reading one layer line (below).
+    struct Options {
+        std::vector<std::pair<std::string_view, std::string_view>> list;
+        std::optional<std::string_view> find(std::string_view key) const;
+    };
+    struct Repeat {
+        int count = 1;
+        double every = 0.0;  // 0: the layer's own length
+        double gain = 1.0;
+    };
+    bool layerSource(const Statement& s, Layer& layer, int rate, size_t& optionsFrom);
+    bool layerOptions(const Statement& s, size_t from, Options& options);
+    void layerShape(int line, const Options& options, double tempo, int rate, Layer& layer);
+    std::optional<Repeat> layerRepeat(int line, const Options& options, double tempo);
+    std::optional<double> layerHits(int line, const Options& options, double tempo, double at, Layer& layer);
+    bool repeatHits(int line, const Repeat& repeat, double passLength, Layer& layer);
+    bool withinBudget(int line, const Layer& layer);
+
     std::optional<double> time(int line, std::string_view what, std::string_view text,
                                double tempo);
     std::optional<double> gainValue(int line, std::string_view what, std::string_view text);
@@ -549,71 +567,80 @@ bool Parser::notes(const Statement& s, Layer& layer, double tempo, double legato
     return ok;
 }
 
-void Parser::layer(const Statement& s, Description& d) {
+// ---- layers -------------------------------------------------------------------------------------
+// A layer line is read in steps: what sounds (its wave or noise, a tone's pitch), its options
+// (checked against what its kind understands), how it is shaped (gain, envelope, modulation,
+// filters), when it sounds (a tune's notes, a pattern, or one hit), its repeats, and last what
+// the whole sound may cost.
+
+bool Parser::layerSource(const Statement& s, Layer& layer, int rate, size_t& optionsFrom) {
     const std::string_view kind = s.words[0];
     const int line = s.line;
-    const int before = errors_;
-    Layer layer;
-    layer.line = line;
-
-    size_t optionsFrom = 2;
-    if (kind == "tone" || kind == "notes") {
-        if (s.words.size() < 2) {
-            error(line, std::string(kind) + " needs a wave: sine, square, saw or triangle");
-            return;
-        }
-        std::string_view wave = s.words[1];
-        if (wave == "sine") layer.source = Source::Sine;
-        else if (wave == "square") layer.source = Source::Square;
-        else if (wave == "saw") layer.source = Source::Saw;
-        else if (wave == "triangle") layer.source = Source::Triangle;
-        else {
-            error(line, "unknown wave " + quoted(wave) + " (sine, square, saw or triangle)");
-            return;
-        }
-        if (kind == "tone") {
-            if (s.words.size() < 3 || s.words[2].find('=') != std::string_view::npos) {
-                error(line, "tone needs a pitch after its wave (Hz, a note, or a sweep 900..300)");
-                return;
-            }
-            auto points = frequencies(line, "pitch", s.words[2], d.rate);
-            if (!points) return;
-            layer.pitch = *points;
-            optionsFrom = 3;
-        }
-    } else {  // noise
+    optionsFrom = 2;
+    if (kind == "noise") {
         if (s.words.size() < 2) {
             error(line, "noise needs a colour: white, pink or brown");
-            return;
+            return false;
         }
-        std::string_view colour = s.words[1];
+        const std::string_view colour = s.words[1];
         if (colour == "white") layer.source = Source::White;
         else if (colour == "pink") layer.source = Source::Pink;
         else if (colour == "brown") layer.source = Source::Brown;
         else {
             error(line, "unknown noise " + quoted(colour) + " (white, pink or brown)");
-            return;
+            return false;
         }
+        return true;
     }
+    if (s.words.size() < 2) {
+        error(line, std::string(kind) + " needs a wave: sine, square, saw or triangle");
+        return false;
+    }
+    const std::string_view wave = s.words[1];
+    if (wave == "sine") layer.source = Source::Sine;
+    else if (wave == "square") layer.source = Source::Square;
+    else if (wave == "saw") layer.source = Source::Saw;
+    else if (wave == "triangle") layer.source = Source::Triangle;
+    else {
+        error(line, "unknown wave " + quoted(wave) + " (sine, square, saw or triangle)");
+        return false;
+    }
+    if (kind != "tone") return true;
+    if (s.words.size() < 3 || s.words[2].find('=') != std::string_view::npos) {
+        error(line, "tone needs a pitch after its wave (Hz, a note, or a sweep 900..300)");
+        return false;
+    }
+    auto points = frequencies(line, "pitch", s.words[2], rate);
+    if (!points) return false;
+    layer.pitch = *points;
+    optionsFrom = 3;
+    return true;
+}
 
-    // Options, checked against what this kind of layer understands.
-    std::vector<std::pair<std::string_view, std::string_view>> options;
-    for (size_t i = optionsFrom; i < s.words.size(); ++i) {
-        std::string_view w = s.words[i];
-        size_t eq = w.find('=');
+std::optional<std::string_view> Parser::Options::find(std::string_view key) const {
+    for (auto& o : list)
+        if (o.first == key) return o.second;
+    return std::nullopt;
+}
+
+bool Parser::layerOptions(const Statement& s, size_t from, Options& options) {
+    const std::string_view kind = s.words[0];
+    const int line = s.line;
+    const int before = errors_;
+    for (size_t i = from; i < s.words.size(); ++i) {
+        const std::string_view w = s.words[i];
+        const size_t eq = w.find('=');
         if (eq == std::string_view::npos || eq == 0 || eq + 1 == w.size()) {
             error(line, "expected key=value, got " + quoted(w));
             continue;
         }
-        std::string_view key = w.substr(0, eq);
-        bool repeatable = key == "lowpass" || key == "highpass" || key == "bandpass";
-        bool seen = false;
-        for (auto& o : options) seen = seen || o.first == key;
-        if (seen && !repeatable) {
+        const std::string_view key = w.substr(0, eq);
+        const bool repeatable = key == "lowpass" || key == "highpass" || key == "bandpass";
+        if (options.find(key) && !repeatable) {
             error(line, std::string(key) + " given twice");
             continue;
         }
-        options.emplace_back(key, w.substr(eq + 1));
+        options.list.emplace_back(key, w.substr(eq + 1));
     }
     static constexpr std::string_view kCommon[] = {"at", "gain", "env", "curve", "am", "lowpass",
                                                    "highpass", "bandpass", "q", "drive",
@@ -621,54 +648,41 @@ void Parser::layer(const Statement& s, Description& d) {
     auto allowed = [&](std::string_view key) {
         for (auto k : kCommon)
             if (k == key) return true;
-        bool pitched = kind != "noise";
+        const bool pitched = kind != "noise";
         if (pitched && (key == "vib" || key == "drift" || key == "fm" || key == "duty")) return true;
         if (kind != "notes" && (key == "dur" || key == "pattern" || key == "step")) return true;
-        if (kind == "notes" && (key == "legato" || key == "transpose" || key == "tempo"))
-            return true;
+        if (kind == "notes" && (key == "legato" || key == "transpose" || key == "tempo")) return true;
         return false;
     };
-    auto find = [&](std::string_view key) -> std::optional<std::string_view> {
-        for (auto& o : options)
-            if (o.first == key) return o.second;
-        return std::nullopt;
-    };
-    for (auto& [key, value] : options) {
-        if (!allowed(key)) {
-            if (key == "at" || key == "dur" || key == "gain" || key == "env" || key == "vib" ||
-                key == "drift" || key == "fm" || key == "duty" || key == "pattern" ||
-                key == "step" || key == "legato" || key == "transpose" || key == "tempo")
-                error(line, std::string(key) + " does not apply to a " + std::string(kind) +
-                                " line");
-            else
-                error(line, "unknown option " + quoted(key));
-        }
+    for (auto& [key, value] : options.list) {
+        if (allowed(key)) continue;
+        if (key == "at" || key == "dur" || key == "gain" || key == "env" || key == "vib" ||
+            key == "drift" || key == "fm" || key == "duty" || key == "pattern" || key == "step" ||
+            key == "legato" || key == "transpose" || key == "tempo")
+            error(line, std::string(key) + " does not apply to a " + std::string(kind) + " line");
+        else
+            error(line, "unknown option " + quoted(key));
     }
-    if (errors_ != before) return;
+    return errors_ == before;
+}
 
-    double tempo = tempo_;
-    if (auto v = find("tempo"))
-        if (auto t = ranged(line, "tempo", *v, 20.0, 400.0)) tempo = *t;
-
-    double at = 0.0;
-    if (auto v = find("at"))
-        if (auto t = time(line, "at", *v, tempo)) at = *t;
-    if (auto v = find("gain"))
+void Parser::layerShape(int line, const Options& o, double tempo, int rate, Layer& layer) {
+    if (auto v = o.find("gain"))
         if (auto g = gainValue(line, "gain", *v)) layer.gain = *g;
-    if (auto v = find("env"))
+    if (auto v = o.find("env"))
         if (auto e = envelope(line, *v, tempo)) layer.env = *e;
-    if (auto v = find("curve")) {
+    if (auto v = o.find("curve")) {
         if (*v == "exp") layer.curve = Interp::Exp;
         else if (*v == "lin") layer.curve = Interp::Lin;
         else error(line, "curve is exp or lin, got " + quoted(*v));
     }
-    if (auto v = find("vib"))
+    if (auto v = o.find("vib"))
         if (auto l = lfo(line, "vib", *v, 24.0, true)) layer.vibrato = *l;
-    if (auto v = find("am"))
+    if (auto v = o.find("am"))
         if (auto l = lfo(line, "am", *v, 1.0, true)) layer.tremolo = *l;
-    if (auto v = find("drift"))
+    if (auto v = o.find("drift"))
         if (auto l = lfo(line, "drift", *v, 24.0, false)) layer.drift = *l;
-    if (auto v = find("fm")) {
+    if (auto v = o.find("fm")) {
         auto parts = splitOn(*v, ":");
         if (parts.size() != 2) {
             error(line, "fm takes RATIO:INDEX, got " + quoted(*v));
@@ -681,179 +695,207 @@ void Parser::layer(const Statement& s, Description& d) {
             }
         }
     }
-    if (auto v = find("duty"))
+    if (auto v = o.find("duty"))
         if (auto x = ranged(line, "duty", *v, 0.05, 0.95)) layer.duty = *x;
-    for (auto& [key, value] : options) {
+    for (auto& [key, value] : o.list) {
         if (key != "lowpass" && key != "highpass" && key != "bandpass") continue;
         Filter f;
         f.kind = key == "lowpass"    ? Filter::Kind::Lowpass
                  : key == "highpass" ? Filter::Kind::Highpass
                                      : Filter::Kind::Bandpass;
-        if (auto points = frequencies(line, key, value, d.rate)) {
+        if (auto points = frequencies(line, key, value, rate)) {
             f.cutoff = *points;
             layer.filters.push_back(std::move(f));
         }
     }
-    if (auto v = find("q"))
+    if (auto v = o.find("q"))
         if (auto x = ranged(line, "q", *v, 0.1, 30.0)) layer.q = *x;
-    if (auto v = find("drive"))
+    if (auto v = o.find("drive"))
         if (auto x = ranged(line, "drive", *v, 0.0, 50.0)) layer.drive = *x;
-    if (auto v = find("jitter"))
+    if (auto v = o.find("jitter"))
         if (auto t = time(line, "jitter", *v, tempo)) layer.jitter = *t;
-    if (auto v = find("spread"))
+    if (auto v = o.find("spread"))
         if (auto x = ranged(line, "spread", *v, 0.0, 24.0)) layer.spread = *x;
+}
 
-    double legato = 0.9;
-    double transpose = 0.0;
-    if (auto v = find("legato"))
-        if (auto x = ranged(line, "legato", *v, 0.01, 1.0)) legato = *x;
-    if (auto v = find("transpose"))
-        if (auto x = ranged(line, "transpose", *v, -48.0, 48.0)) transpose = *x;
-
-    int repeatCount = 1;
-    double repeatEvery = 0.0;  // 0: the layer's own length
-    double repeatGain = 1.0;
-    if (auto v = find("repeat")) {
-        auto parts = splitOn(*v, ":");
-        if (parts.size() > 3) {
-            error(line, "repeat takes N[:EVERY[:G]], got " + quoted(*v));
-        } else {
-            auto n = ranged(line, "repeat count", parts[0], 1.0, 4096.0);
-            if (n && *n != std::floor(*n)) error(line, "repeat count must be a whole number");
-            else if (n) repeatCount = static_cast<int>(*n);
-            if (parts.size() >= 2) {
-                if (auto every = time(line, "repeat interval", parts[1], tempo)) {
-                    if (*every <= 0.0) error(line, "repeat interval must be above 0");
-                    else repeatEvery = *every;
-                }
-            }
-            if (parts.size() == 3)
-                if (auto g = ranged(line, "repeat gain", parts[2], 0.0, 4.0)) repeatGain = *g;
+std::optional<Parser::Repeat> Parser::layerRepeat(int line, const Options& o, double tempo) {
+    Repeat r;
+    auto v = o.find("repeat");
+    if (!v) return r;
+    auto parts = splitOn(*v, ":");
+    if (parts.size() > 3) {
+        error(line, "repeat takes N[:EVERY[:G]], got " + quoted(*v));
+        return std::nullopt;
+    }
+    const int before = errors_;
+    auto n = ranged(line, "repeat count", parts[0], 1.0, 4096.0);
+    if (n && *n != std::floor(*n)) error(line, "repeat count must be a whole number");
+    else if (n) r.count = static_cast<int>(*n);
+    if (parts.size() >= 2) {
+        if (auto every = time(line, "repeat interval", parts[1], tempo)) {
+            if (*every <= 0.0) error(line, "repeat interval must be above 0");
+            else r.every = *every;
         }
     }
-    if (errors_ != before) return;
+    if (parts.size() == 3)
+        if (auto g = ranged(line, "repeat gain", parts[2], 0.0, 4.0)) r.gain = *g;
+    if (errors_ != before) return std::nullopt;
+    return r;
+}
 
-    // The hits of one pass of the layer, and that pass's length (for repeat's default).
-    double passLength = 0.0;
-    double tail = layer.env.kind == Envelope::Kind::Adsr ? layer.env.release : 0.0;
-    if (kind == "notes") {
-        if (tempo <= 0.0) {
-            error(line, "notes need a tempo (tempo=BPM on the line, or a tempo statement)");
-            return;
+// The hits of a layer that is not a tune: one hit, or one per pattern character. Gives the
+// length of one pass (for repeat's default), or nothing after an error.
+std::optional<double> Parser::layerHits(int line, const Options& o, double tempo, double at, Layer& layer) {
+    const double tail = layer.env.kind == Envelope::Kind::Adsr ? layer.env.release : 0.0;
+    std::optional<double> dur;
+    const bool durGiven = o.find("dur").has_value();
+    if (durGiven) {
+        dur = time(line, "dur", *o.find("dur"), tempo);
+        if (dur && *dur <= 0.0) {
+            error(line, "dur must be above 0");
+            return std::nullopt;
         }
-        double sequence = 0.0;
-        if (!notes(s, layer, tempo, legato, transpose, d.rate, at, sequence)) return;
-        passLength = sequence;
+    } else if (layer.env.kind == Envelope::Kind::Exp) {
+        dur = layer.env.attack + 6.0 * layer.env.tau;
+    } else if (length_ > 0.0) {
+        if (at >= length_) {
+            error(line, "the layer starts at or after the end of the sound");
+            return std::nullopt;
+        }
+        dur = length_ - at;
     } else {
-        std::optional<double> dur;
-        bool durGiven = false;
-        if (auto v = find("dur")) {
-            dur = time(line, "dur", *v, tempo);
-            durGiven = true;
-            if (dur && *dur <= 0.0) {
-                error(line, "dur must be above 0");
-                return;
-            }
-        }
-        if (!durGiven) {
-            if (layer.env.kind == Envelope::Kind::Exp)
-                dur = layer.env.attack + 6.0 * layer.env.tau;
-            else if (length_ > 0.0) {
-                if (at >= length_) {
-                    error(line, "the layer starts at or after the end of the sound");
-                    return;
-                }
-                dur = length_ - at;
-            } else {
-                error(line, "how long? give dur= (or the sound a length)");
-                return;
-            }
-        }
-        if (!dur) return;
-        auto pattern = find("pattern");
-        auto stepText = find("step");
-        if (pattern && !stepText) {
-            error(line, "pattern needs step= (the time between its characters)");
-            return;
-        }
-        if (stepText && !pattern) {
-            error(line, "step only goes with pattern=");
-            return;
-        }
-        if (pattern) {
-            auto step = time(line, "step", *stepText, tempo);
-            if (!step) return;
-            if (*step <= 0.0) {
-                error(line, "step must be above 0");
-                return;
-            }
-            for (size_t i = 0; i < pattern->size(); ++i) {
-                char c = (*pattern)[i];
-                double g = 0.0;
-                if (c == 'X') g = 1.0;
-                else if (c == 'x') g = 0.6;
-                else if (c >= '1' && c <= '9') g = (c - '0') / 10.0;
-                else if (c != '.' && c != '-') {
-                    error(line, std::string("pattern character '") + c +
-                                    "' is not X, x, 1..9, '.' or '-'");
-                    return;
-                }
-                if (g > 0.0) layer.hits.push_back(Hit{at + i * *step, *dur, g, 1.0});
-            }
-            passLength = pattern->size() * *step;
-        } else {
-            layer.hits.push_back(Hit{at, *dur, 1.0, 1.0});
-            passLength = *dur + tail;
-        }
-        layer.continuous = loop_ && !durGiven && !pattern && at == 0.0 && !find("repeat") &&
-                           layer.jitter == 0.0 && layer.env.kind != Envelope::Kind::Exp;
+        error(line, "how long? give dur= (or the sound a length)");
+        return std::nullopt;
     }
+    if (!dur) return std::nullopt;
+    auto pattern = o.find("pattern");
+    auto stepText = o.find("step");
+    layer.continuous = loop_ && !durGiven && !pattern && at == 0.0 && !o.find("repeat") &&
+                       layer.jitter == 0.0 && layer.env.kind != Envelope::Kind::Exp;
+    if (!pattern && !stepText) {
+        layer.hits.push_back(Hit{at, *dur, 1.0, 1.0});
+        return *dur + tail;
+    }
+    if (!stepText) {
+        error(line, "pattern needs step= (the time between its characters)");
+        return std::nullopt;
+    }
+    if (!pattern) {
+        error(line, "step only goes with pattern=");
+        return std::nullopt;
+    }
+    auto step = time(line, "step", *stepText, tempo);
+    if (!step) return std::nullopt;
+    if (*step <= 0.0) {
+        error(line, "step must be above 0");
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < pattern->size(); ++i) {
+        const char c = (*pattern)[i];
+        double g = 0.0;
+        if (c == 'X') g = 1.0;
+        else if (c == 'x') g = 0.6;
+        else if (c >= '1' && c <= '9') g = (c - '0') / 10.0;
+        else if (c != '.' && c != '-') {
+            error(line, std::string("pattern character '") + c + "' is not X, x, 1..9, '.' or '-'");
+            return std::nullopt;
+        }
+        if (g > 0.0) layer.hits.push_back(Hit{at + i * *step, *dur, g, 1.0});
+    }
+    return pattern->size() * *step;
+}
 
-    if (repeatCount > 1) {
-        double every = repeatEvery > 0.0 ? repeatEvery : passLength;
-        if (every <= 0.0) {
-            error(line, "repeat needs an interval here (repeat=N:EVERY)");
-            return;
-        }
-        size_t base = layer.hits.size();
-        if (base * repeatCount > kMaxHitsPerLayer) {
-            error(line, "too many hits (" + std::to_string(base * repeatCount) + ", at most " +
-                            std::to_string(kMaxHitsPerLayer) + ")");
-            return;
-        }
-        double g = 1.0;
-        for (int r = 1; r < repeatCount; ++r) {
-            g *= repeatGain;
-            for (size_t i = 0; i < base; ++i) {
-                Hit h = layer.hits[i];
-                h.start += r * every;
-                h.gain *= g;
-                layer.hits.push_back(h);
-            }
+bool Parser::repeatHits(int line, const Repeat& r, double passLength, Layer& layer) {
+    if (r.count <= 1) return true;
+    const double every = r.every > 0.0 ? r.every : passLength;
+    if (every <= 0.0) {
+        error(line, "repeat needs an interval here (repeat=N:EVERY)");
+        return false;
+    }
+    const size_t base = layer.hits.size();
+    if (base * r.count > kMaxHitsPerLayer) {
+        error(line, "too many hits (" + std::to_string(base * r.count) + ", at most " +
+                        std::to_string(kMaxHitsPerLayer) + ")");
+        return false;
+    }
+    double g = 1.0;
+    for (int k = 1; k < r.count; ++k) {
+        g *= r.gain;
+        for (size_t i = 0; i < base; ++i) {
+            Hit h = layer.hits[i];
+            h.start += k * every;
+            h.gain *= g;
+            layer.hits.push_back(h);
         }
     }
+    return true;
+}
+
+// What the layer adds to the sound's cost: its hits, the seconds they sound, how late it ends.
+bool Parser::withinBudget(int line, const Layer& layer) {
     if (layer.hits.size() > kMaxHitsPerLayer) {
         error(line, "too many hits (" + std::to_string(layer.hits.size()) + ", at most " +
                         std::to_string(kMaxHitsPerLayer) + ")");
-        return;
+        return false;
     }
-    double end = 0.0;
-    double sounding = 0.0;
+    const double tail = layer.env.kind == Envelope::Kind::Adsr ? layer.env.release : 0.0;
+    double end = 0.0, sounding = 0.0;
     for (const Hit& h : layer.hits) {
         end = std::max(end, h.start + h.gate + tail + layer.jitter);
         sounding += h.gate + tail;
     }
     if (rendered_ + sounding > kMaxRenderedSeconds) {
-        error(line, "the hits of the sound add up to more than " + fmt(kMaxRenderedSeconds) +
-                        " s of sound");
-        return;
+        error(line, "the hits of the sound add up to more than " + fmt(kMaxRenderedSeconds) + " s of sound");
+        return false;
     }
     rendered_ += sounding;
     if (length_ <= 0.0 && end > kMaxSeconds) {
-        error(line, "this layer runs to " + fmt(end) + " s, longer than " + fmt(kMaxSeconds) +
-                        " s");
-        return;
+        error(line, "this layer runs to " + fmt(end) + " s, longer than " + fmt(kMaxSeconds) + " s");
+        return false;
     }
+    return true;
+}
+
+void Parser::layer(const Statement& s, Description& d) {
+    const std::string_view kind = s.words[0];
+    const int line = s.line;
+    const int before = errors_;
+    Layer layer;
+    layer.line = line;
+
+    size_t optionsFrom = 2;
+    if (!layerSource(s, layer, d.rate, optionsFrom)) return;
+    Options options;
+    if (!layerOptions(s, optionsFrom, options)) return;
+
+    double tempo = tempo_;
+    if (auto v = options.find("tempo"))
+        if (auto t = ranged(line, "tempo", *v, 20.0, 400.0)) tempo = *t;
+    double at = 0.0;
+    if (auto v = options.find("at"))
+        if (auto t = time(line, "at", *v, tempo)) at = *t;
+    layerShape(line, options, tempo, d.rate, layer);
+    double legato = 0.9, transpose = 0.0;
+    if (auto v = options.find("legato"))
+        if (auto x = ranged(line, "legato", *v, 0.01, 1.0)) legato = *x;
+    if (auto v = options.find("transpose"))
+        if (auto x = ranged(line, "transpose", *v, -48.0, 48.0)) transpose = *x;
+    const std::optional<Repeat> repeat = layerRepeat(line, options, tempo);
+    if (errors_ != before || !repeat) return;
+
+    double passLength = 0.0;
+    if (kind == "notes") {
+        if (tempo <= 0.0) {
+            error(line, "notes need a tempo (tempo=BPM on the line, or a tempo statement)");
+            return;
+        }
+        if (!notes(s, layer, tempo, legato, transpose, d.rate, at, passLength)) return;
+    } else {
+        const std::optional<double> pass = layerHits(line, options, tempo, at, layer);
+        if (!pass) return;
+        passLength = *pass;
+    }
+    if (!repeatHits(line, *repeat, passLength, layer) || !withinBudget(line, layer)) return;
     if (errors_ == before) d.layers.push_back(std::move(layer));
 }
 

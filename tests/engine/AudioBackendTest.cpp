@@ -50,7 +50,9 @@ TEST(Mixer, SumsVoicesAtTheirVolumesAndHoldsLoudSumsUnderTheCeiling) {
             mixer.mix(out.data(), 256, 1, 22050);
             for (int f = 1; f < 256; ++f) {
                 ASSERT_LE(std::fabs(out[f]), Mixer::kCeiling);
-                if (block > 0) ASSERT_LT(std::fabs(out[f] - out[f - 1]), 0.02f) << "a step in the gain";
+                if (block > 0) {
+                    ASSERT_LT(std::fabs(out[f] - out[f - 1]), 0.02f) << "a step in the gain";
+                }
             }
         }
         EXPECT_NEAR(std::fabs(out[255]), Mixer::kCeiling, 0.01f);

@@ -59,7 +59,9 @@ TEST_P(GameSounds, SynthesiseCleanlyAtABelievableLength) {
     EXPECT_LE(peak, 1.0f);
     // As loud as its kind asks (or as loud as its peak allows), never too quiet to be heard.
     const double level = sound::loudness(clip->samples, clip->sampleRate);
-    if (peak < sound::kPeakLimit - 1e-3f) EXPECT_GT(level, sound::kMusicLoudness - 1.0) << "too quiet to be heard";
+    if (peak < sound::kPeakLimit - 1e-3f) {
+        EXPECT_GT(level, sound::kMusicLoudness - 1.0) << "too quiet to be heard";
+    }
     EXPECT_GT(level, -24.0) << "too quiet to be heard";
 }
 
