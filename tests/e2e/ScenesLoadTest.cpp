@@ -203,6 +203,12 @@ TEST(Level1Stick, OneDragMovesTheDogOnce) {
     ASSERT_TRUE(a.scenes().loadNow(a.scenes().indexOf("Level1")));
     dw::Engine& e = a.engine();
     e.frame(kStep);
+    // The snatch hides the controls; the objective panel's OK hands them over.
+    for (int i = 0; i < 60 * 20 && !e.find("OK"); ++i) e.frame(kStep);
+    ASSERT_TRUE(e.find("OK")) << "the objective panel opens";
+    e.service<dw::Input>().pendingPresses().push_back({"click", "OK"});
+    e.frame(kStep);
+    e.frame(kStep);
     dw::ObjectRef dog = e.find(game::Objects::GermanShepherd);
     dw::ObjectRef ring = e.find("Stick Base");
     ASSERT_TRUE(dog);

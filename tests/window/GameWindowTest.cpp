@@ -202,7 +202,8 @@ TEST_F(GameScreenshots, BenchmarkPrintsMedianAndPercentile) {
         << r.out;
 }
 
-TEST_F(GameScreenshots, Level1ShowsTheStreetTheDogAndTheHud) {
+// Level1 opens on the purse snatch: at 3 s the program's frame is the intro's, without the HUD.
+TEST_F(GameScreenshots, Level1OpensOnTheSnatchWithoutTheHud) {
     const int W = 800, H = 480;
     TempFolder out("level1");
     const fs::path png = out / "level1.png";
@@ -214,45 +215,21 @@ TEST_F(GameScreenshots, Level1ShowsTheStreetTheDogAndTheHud) {
     ASSERT_EQ(shot.width, W);
     ASSERT_EQ(shot.height, H);
 
-    // The same three seconds headless tell where everything is.
+    // The same three seconds headless: the boost button is hidden, so its spot shows the street.
     App sim(quietOptions());
     SimOptions so;
     so.scene = "Level1";
     so.frames = 180;
     ASSERT_EQ(runSimulation(so, &sim).status, kConditionMet);
     dw::Engine& e = sim.engine();
+    EXPECT_FALSE(e.find("Face")) << "the HUD waits for the objective panel's OK";
+    dw::ObjectRef victim = e.find("Victim");
+    ASSERT_TRUE(victim);
     dw::Camera* cam = dw::activeCamera(e);
     ASSERT_TRUE(cam);
-    dw::ObjectRef dog = e.find("GermanShepherd");
-    ASSERT_TRUE(dog);
-
-    // The boost button and the stick's knob, in their own colours.
-    dw::ObjectRef face = e.find("Face");
-    ASSERT_TRUE(face);
-    const dw::Image* faceImage = face->find<dw::Image>();
-    const dw::Rect faceRect = faceImage->screenRect(W, H);
-    const glm::vec2 belowLabel = faceRect.centre() - glm::vec2(0, faceRect.h * 0.35f);
-    EXPECT_TRUE(dw::test::coloursNear(shot.at(int(belowLabel.x), int(belowLabel.y)), glm::vec3(faceImage->colour),
-                                      4.0f / 255.0f))
-        << "the boost button";
-    dw::ObjectRef knob = e.find("Knob");
-    ASSERT_TRUE(knob);
-    const dw::GuiTexture* knobTexture = knob->find<dw::GuiTexture>();
-    const glm::vec2 k = knobTexture->screenRect(W, H).centre();
-    EXPECT_LT(glm::length(shot.at(int(k.x), int(k.y)) - glm::vec3(knobTexture->colour)), 0.12f) << "the stick's knob";
-
-    // The dog stands out from the street around it.
-    const glm::vec3 body = dog->transform().position() + glm::vec3(0, 0.55f, 0);
-    const glm::vec2 d = project(body, cam->transform().position(), cam->transform().rotation(), cam->fieldOfView, W, H);
-    ASSERT_TRUE(d.x > 0 && d.x < W && d.y > 0 && d.y < H) << "the dog is in view";
-    const glm::vec3 right = cam->transform().right();
-    const glm::vec2 beside =
-        project(body + right * 1.5f - glm::vec3(0, 0.5f, 0), cam->transform().position(), cam->transform().rotation(),
-                cam->fieldOfView, W, H);
-    const glm::vec3 dogColour = shot.at(int(d.x), int(d.y));
-    const glm::vec3 streetColour = shot.at(int(beside.x), int(beside.y));
-    EXPECT_GT(glm::length(dogColour - streetColour), 0.15f);
-    EXPECT_LT(std::abs(streetColour.r - streetColour.b), 0.08f) << "the road beside it is grey";
+    EXPECT_EQ(cam->object().name(), "Victim Camera") << "the snatch is seen from the victim's camera";
+    const glm::vec2 boostSpot(W - 92.0f, 92.0f);
+    EXPECT_GT(glm::length(shot.at(int(boostSpot.x), int(boostSpot.y)) - glm::vec3(0.85f, 0.2f, 0.16f)), 0.2f);
 }
 
 // ---- the window game in this process -----------------------------------------------------------
@@ -553,6 +530,65 @@ TEST_F(WindowGameTest, WindowKeysScreenshotsFullScreenFrameTimeAndMute) {
     EXPECT_FALSE(audio.muted());
 }
 
+// ---- Level1 after the hand-over -------------------------------------------------------------------
+
+TEST_F(WindowGameTest, Level1AfterTheHandOverShowsTheStreetTheDogAndTheHud) {
+    const int W = 800, H = 480;
+    TempFolder folder("level1-hud");
+    WindowOptions o;
+    o.app.dataDir = repoData().string();
+    o.app.prefsPath = (folder / "prefs.sqlite").string();
+    o.app.echoLog = false;
+    o.scene = "Level1";
+    o.followFocus = false;
+    o.width = W;
+    o.height = H;
+    o.sizeGiven = true;
+    auto g = std::make_unique<WindowGame>(o);
+    ASSERT_TRUE(g->start());
+    dw::Engine& e = g->engine();
+    for (int i = 0; i < 1200 && !e.find("OK"); ++i) turns(*g, 1);
+    ASSERT_TRUE(e.find("OK")) << "the objective panel opens";
+    pushKey(true, SDLK_RETURN);
+    pushKey(false, SDLK_RETURN);
+    turns(*g, 20);
+    const Image shot = pixels(*g);
+    ASSERT_EQ(shot.width, W);
+    ASSERT_EQ(shot.height, H);
+    dw::Camera* cam = dw::activeCamera(e);
+    ASSERT_TRUE(cam);
+    dw::ObjectRef dog = e.find("GermanShepherd");
+    ASSERT_TRUE(dog);
+
+    // The boost button and the stick's knob, in their own colours.
+    dw::ObjectRef face = e.find("Face");
+    ASSERT_TRUE(face) << "OK showed the HUD";
+    const dw::Image* faceImage = face->find<dw::Image>();
+    const dw::Rect faceRect = faceImage->screenRect(W, H);
+    const glm::vec2 belowLabel = faceRect.centre() - glm::vec2(0, faceRect.h * 0.35f);
+    EXPECT_TRUE(dw::test::coloursNear(shot.at(int(belowLabel.x), int(belowLabel.y)), glm::vec3(faceImage->colour),
+                                      4.0f / 255.0f))
+        << "the boost button";
+    dw::ObjectRef knob = e.find("Knob");
+    ASSERT_TRUE(knob);
+    const dw::GuiTexture* knobTexture = knob->find<dw::GuiTexture>();
+    const glm::vec2 k = knobTexture->screenRect(W, H).centre();
+    EXPECT_LT(glm::length(shot.at(int(k.x), int(k.y)) - glm::vec3(knobTexture->colour)), 0.12f) << "the stick's knob";
+
+    // The dog stands out from the street around it.
+    const glm::vec3 body = dog->transform().position() + glm::vec3(0, 0.55f, 0);
+    const glm::vec2 d = project(body, cam->transform().position(), cam->transform().rotation(), cam->fieldOfView, W, H);
+    ASSERT_TRUE(d.x > 0 && d.x < W && d.y > 0 && d.y < H) << "the dog is in view";
+    const glm::vec3 right = cam->transform().right();
+    const glm::vec2 beside =
+        project(body + right * 1.5f - glm::vec3(0, 0.5f, 0), cam->transform().position(), cam->transform().rotation(),
+                cam->fieldOfView, W, H);
+    const glm::vec3 dogColour = shot.at(int(d.x), int(d.y));
+    const glm::vec3 streetColour = shot.at(int(beside.x), int(beside.y));
+    EXPECT_GT(glm::length(dogColour - streetColour), 0.15f);
+    EXPECT_LT(std::abs(streetColour.r - streetColour.b), 0.08f) << "the road beside it is grey";
+}
+
 // ---- a session on Level1, recorded and replayed headless ------------------------------------------
 
 TEST_F(WindowGameTest, Level1SessionDrivenBySdlEventsReplaysHeadlessToTheSameEnd) {
@@ -576,10 +612,13 @@ TEST_F(WindowGameTest, Level1SessionDrivenBySdlEventsReplaysHeadlessToTheSameEnd
     ASSERT_TRUE(dog);
     const glm::vec3 start = dog->transform().position();
 
-    // Enter for the objective panel (if it shows), then a thumb on the stick pushed up.
+    // The snatch plays; Enter for the objective panel's OK, then a thumb on the stick pushed up.
+    for (int i = 0; i < 1200 && !e.find("OK"); ++i) turns(*g, 1);
+    ASSERT_TRUE(e.find("OK")) << "the objective panel opens";
     pushKey(true, SDLK_RETURN);
     pushKey(false, SDLK_RETURN);
     turns(*g, 5);
+    ASSERT_TRUE(e.find("JoyStick")) << "OK handed the controls over";
     // The window is made smaller: the HUD is laid out anew, and the thumb goes where the stick is now.
     SDL_SetWindowSize(g->window().sdlWindow(), 800, 480);
     turns(*g, 2);
