@@ -69,6 +69,31 @@ TEST(GameFlow, TheBotCatchesTheSuspectOfLevel1) {
     }
 }
 
+// The six-level screen's build names of the missions: the bot plays each to its catch, which
+// stores the next level's unlock key and no other.
+TEST(GameFlow, ACatchUnderASixLevelNameUnlocksTheNextLevel) {
+    struct Case {
+        const char* scene;
+        const char* key;
+    };
+    for (const Case c : {Case{"level 3", "Level_4_Unlocked"}, Case{"level 4", "Level_5_Unlocked"}}) {
+        SCOPED_TRACE(c.scene);
+        TempStore store;
+        auto o = autoplay(c.scene, store.path.string());
+        o.untilActive = "Level Complete";
+        o.maxSeconds = 300;
+        const app::SimResult r = app::runSimulation(o);
+        ASSERT_EQ(r.status, app::kConditionMet);
+        for (const char* key : {"Level_4_Unlocked", "Level_5_Unlocked"}) {
+            const bool expected = std::string(c.key) == key;
+            EXPECT_EQ(dumpHas(r, "\"" + std::string(key) + "\" = \"true\""), expected) << key;
+            if (!expected) {
+                EXPECT_FALSE(dumpMentions(r, key)) << key;
+            }
+        }
+    }
+}
+
 double firstTimeOf(const dw::Log& log, const std::string& text) {
     for (size_t i = 0; i < log.lines().size(); ++i)
         if (log.lines()[i].find(text) != std::string::npos) return log.times()[i];
