@@ -14,6 +14,8 @@
 #include "game/missions/GangsterLevel2Script.h"
 #include "game/missions/HitnRunLevel6.h"
 #include "game/missions/Level10Script.h"
+#include "game/missions/Level6Missing.h"
+#include "game/missions/MissingPersonScript.h"
 #include "game/missions/Level1Gameplay.h"
 #include "game/missions/Level2GamePlay.h"
 #include "game/missions/PurseSnatchScene.h"
@@ -45,6 +47,8 @@ void registerMissionsScripts(dw::Registry& r) {
     r.add<HitnRunLevel6>("HitnRunLevel6");
     r.add<GangsterLevel2Script>("GangsterLevel2Script");
     r.add<Level10Script>("Level10Script");
+    r.add<Level6Missing>("Level6Missing");
+    r.add<MissingPersonScript>("MissingPersonScript");
     (void)r;
 }
 
