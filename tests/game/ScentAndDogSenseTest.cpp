@@ -117,6 +117,32 @@ TEST(Sniffer, APauseHoldsTheSniffAndAMissingDogIsLogged) {
     EXPECT_EQ(w.loggedCount("Sniffer.playerObject is empty; clip \"Sniff\" not played"), 1u) << "one frame of sniff" << allLines(w);
 }
 
+// A scene's button asks the dog to sniff: the dog of the prefab holds "Sniff" for 1.2 s while
+// its controller would set it idling.
+TEST(Sniffer, ASceneButtonMakesThePrefabDogSniff) {
+    GameWorld w;
+    ASSERT_TRUE(w.e.service<dw::SceneManager>().loadText("objects:\n"
+                                                         "  - prefab: prefabs/GermanShepherd.yaml\n"
+                                                         "  - name: Nose\n"
+                                                         "    components: [{type: Sniffer, playerObject: GermanShepherd}]\n"
+                                                         "  - name: Sniff Button\n"
+                                                         "    components: [{type: Button, target: Nose, onClick: sniffObject}]\n",
+                                                         "Level8", 1));
+    w.frames(1);
+    dw::ObjectRef dog = w.e.find(game::Objects::GermanShepherd);
+    auto* player = dog->find<dw::AnimationPlayer>();
+    ASSERT_TRUE(w.e.find("Sniff Button")->find<dw::Button>()->click());
+    for (int i = 0; i < 70; ++i) {  // 1.17 s
+        player->play("idle");
+        w.frames(1);
+        ASSERT_EQ(player->current(), "Sniff") << "frame " << i;
+    }
+    w.seconds(0.1);
+    player->play("idle");
+    w.frames(1);
+    EXPECT_EQ(player->current(), "idle");
+}
+
 // ---------------------------------------------------------------------------------------
 // HideClue
 
