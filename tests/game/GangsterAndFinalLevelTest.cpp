@@ -22,10 +22,7 @@
 namespace {
 
 using testing_support::GameWorld;
-
-int call(GameWorld& w, const dw::ObjectRef& o, const char* handler) {
-    return dw::Button::callHandler(w.e, *o, handler, 0, *o, "test");
-}
+using testing_support::callHandler;
 
 dw::Collider& colliderNamed(GameWorld& w, const std::string& name, dw::Object* parent = nullptr) {
     return w.make(name, parent)->add<dw::SphereCollider>();
@@ -36,9 +33,7 @@ dw::Collider& colliderNamed(GameWorld& w, const std::string& name, dw::Object* p
 
 struct GangsterScene {
     GangsterScene() {
-        auto player = w.e.registry.make("AnimationPlayer", w.e);
-        static_cast<dw::AnimationPlayer&>(*player).rig = "Person";
-        gangster->attach(player);
+        testing_support::addAnimationPlayer(w, gangster, "Person");
         auto route = w.make("Route");
         route->add<dw::WaypointPath>().points = {{0, 0, 0}, {0, 0, 200}};
         follower = &gangster->add<dw::PathFollower>();
@@ -131,7 +126,7 @@ TEST(GangsterLevel2Script, IntroCutsThenTheStopTheBackAndForthTheRunAndThePanel)
     EXPECT_EQ(s.now(), "000111 00000") << "the panel 3 s after the run";
     EXPECT_FALSE(s.w.logged("GangsterLevel2Script: control goes to the dog"));
 
-    EXPECT_EQ(call(s.w, s.host, "OkPressed"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "OkPressed"), 1);
     EXPECT_EQ(s.now(), "000110 11111");
     EXPECT_TRUE(s.w.logged("GangsterLevel2Script: control goes to the dog"));
 }
@@ -176,8 +171,8 @@ TEST(GangsterLevel2Script, APauseHoldsTheCutsAndTheBackAndForth) {
 TEST(GangsterLevel2Script, ShowAdsStepsTheCounterOncePerShowingOfThePanel) {
     GangsterScene s;
     s.w.prefs().setInt(game::Keys::Ads, 7);
-    call(s.w, s.host, "showAds");
-    call(s.w, s.host, "showAds");
+    callHandler(s.w, s.host, "showAds");
+    callHandler(s.w, s.host, "showAds");
     EXPECT_EQ(s.w.loggedCount("Interstitial = GamePlay2"), 1u);
     EXPECT_EQ(s.w.prefs().getInt(game::Keys::Ads), 8);
     EXPECT_EQ(s.w.ads->callCount("showInterstitial"), 0u) << "it requests no advertisement";
@@ -186,8 +181,8 @@ TEST(GangsterLevel2Script, ShowAdsStepsTheCounterOncePerShowingOfThePanel) {
     s.enter(game::Objects::GangsterCollider);
     s.at(14.1);  // the panel opens and clears the flag
     ASSERT_TRUE(s.objective->activeSelf());
-    call(s.w, s.host, "showAds");
-    call(s.w, s.host, "showAds");
+    callHandler(s.w, s.host, "showAds");
+    callHandler(s.w, s.host, "showAds");
     EXPECT_EQ(s.w.loggedCount("Interstitial = GamePlay3"), 1u);
     EXPECT_EQ(s.w.prefs().getInt(game::Keys::Ads), 9);
 }
@@ -199,7 +194,7 @@ TEST(GangsterLevel2Script, EmptyFieldsAreLoggedAndTheOpeningStillRuns) {
     w.frames(1);
     s.onTriggerEntry(colliderNamed(w, game::Objects::GangsterCollider));
     w.seconds(11);
-    EXPECT_EQ(call(w, host, "OkPressed"), 1);
+    EXPECT_EQ(callHandler(w, host, "OkPressed"), 1);
     EXPECT_TRUE(w.logged("GangsterLevel2Script.Gangster"));
     EXPECT_TRUE(w.logged("GangsterLevel2Script: control goes to the dog"));
 }
@@ -254,7 +249,7 @@ TEST(GangsterLevel2Script, ASceneFilePlaysTheStopThroughItsOwnPhysics) {
     ASSERT_TRUE(get("Objective"));
     EXPECT_GT(get("Gangster")->transform().position().z, stoppedZ + 30.0f) << "off at speed 15";
     dw::ObjectRef stop = get("Stop");
-    EXPECT_EQ(call(w, stop, "OkPressed"), 1);
+    EXPECT_EQ(callHandler(w, stop, "OkPressed"), 1);
     EXPECT_TRUE(get("MainCamera") && get("Canvas"));
 }
 

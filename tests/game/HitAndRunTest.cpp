@@ -16,6 +16,7 @@
 namespace {
 
 using testing_support::GameWorld;
+using testing_support::callHandler;
 
 struct HitScene {
     HitScene() {
@@ -85,7 +86,7 @@ TEST(HitnRunLevel6, HitBringsLightsAndCameraThenTheRunnerThenThePanel) {
     s.at(10.1);
     EXPECT_EQ(s.now(), "0011111 00");
 
-    EXPECT_EQ(dw::Button::callHandler(s.w.e, *s.host, "OkPressed", 0, *s.host, "test"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "OkPressed"), 1);
     EXPECT_EQ(s.now(), "0010110 11") << "OK hides the incident camera but leaves camera 3";
     EXPECT_TRUE(s.w.logged("HitnRunLevel6: control goes to the dog"));
 }
@@ -99,7 +100,7 @@ TEST(HitnRunLevel6, OnlyHitCountsAndEveryHitRepeatsTheReaction) {
 
     s.collide("hit");
     s.at(15.1);
-    dw::Button::callHandler(s.w.e, *s.host, "OkPressed", 0, *s.host, "test");
+    callHandler(s.w, s.host, "OkPressed");
     s.runner->setActive(false);
     ASSERT_EQ(s.now(), "0010010 11");
     s.collide("hit");
@@ -181,7 +182,7 @@ TEST(HitnRunLevel6, ASceneFilePlaysItThroughItsOwnPhysics) {
     w.seconds(3.1);
     ASSERT_TRUE(get("Runner") && get("Objective"));
     dw::ObjectRef racer = get("Racer");
-    EXPECT_EQ(dw::Button::callHandler(w.e, *racer, "OkPressed", 0, *racer, "test"), 1);
+    EXPECT_EQ(callHandler(w, racer, "OkPressed"), 1);
     EXPECT_TRUE(get("Joystick"));
     EXPECT_FALSE(get("FinalCam") || get("Objective"));
 }

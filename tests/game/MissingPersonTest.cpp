@@ -20,16 +20,8 @@
 namespace {
 
 using testing_support::GameWorld;
-
-int call(GameWorld& w, const dw::ObjectRef& o, const char* handler) {
-    return dw::Button::callHandler(w.e, *o, handler, 0, *o, "test");
-}
-
-std::string states(const std::vector<dw::ObjectRef>& objects) {
-    std::string s;
-    for (const auto& o : objects) s += o->activeSelf() ? '1' : '0';
-    return s;
-}
+using testing_support::callHandler;
+using testing_support::activeStates;
 
 TEST(Level6Missing, TheFirstPanelOpensAfterTwoSecondsAndOkHandsOver) {
     GameWorld w;
@@ -40,7 +32,7 @@ TEST(Level6Missing, TheFirstPanelOpensAfterTwoSecondsAndOkHandsOver) {
     auto& s = w.add<game::Level6Missing>(host);
     s.items = hud, s.Cam = cam, s.Objective = objective;
     w.frames(1);
-    EXPECT_EQ(states({cam, objective}) + " " + states(hud), "10 000");
+    EXPECT_EQ(activeStates({cam, objective}) + " " + activeStates(hud), "10 000");
     w.seconds(1);
     w.e.time.timeScale = 0;
     w.frames(300);
@@ -49,19 +41,17 @@ TEST(Level6Missing, TheFirstPanelOpensAfterTwoSecondsAndOkHandsOver) {
     w.seconds(0.9);
     EXPECT_FALSE(objective->activeSelf());
     w.seconds(0.2);
-    EXPECT_EQ(states({cam, objective}) + " " + states(hud), "11 000");
+    EXPECT_EQ(activeStates({cam, objective}) + " " + activeStates(hud), "11 000");
     EXPECT_FALSE(w.logged("Level6Missing: control goes to the dog"));
-    EXPECT_EQ(call(w, host, "OkPressed"), 1);
-    EXPECT_EQ(states({cam, objective}) + " " + states(hud), "00 111");
+    EXPECT_EQ(callHandler(w, host, "OkPressed"), 1);
+    EXPECT_EQ(activeStates({cam, objective}) + " " + activeStates(hud), "00 111");
     EXPECT_TRUE(w.logged("Level6Missing: the intro starts"));
     EXPECT_TRUE(w.logged("Level6Missing: control goes to the dog"));
 }
 
 struct SpotScene {
     explicit SpotScene(bool footAtLoad = false) {
-        auto a = w.e.registry.make("AnimationPlayer", w.e);
-        static_cast<dw::AnimationPlayer&>(*a).rig = "GermanShepherd";
-        dog->attach(a);
+        testing_support::addAnimationPlayer(w, dog, "GermanShepherd");
         dog->setTag(game::Tags::Player);
         dogCollider = &dog->add<dw::CharacterController>();
         host = w.make("Scent Spot");
@@ -77,7 +67,7 @@ struct SpotScene {
     bool marker() const { return host->find<dw::SpriteRenderer>()->enabled(); }
     // Panel, dog-sense button, arrow, footprints, light, marker sprite; then the HUD.
     std::string now() const {
-        return states({objective, sense, arrow, foot, light}) + (marker() ? '1' : '0') + " " + states(hud);
+        return activeStates({objective, sense, arrow, foot, light}) + (marker() ? '1' : '0') + " " + activeStates(hud);
     }
 
     GameWorld w;
@@ -97,7 +87,7 @@ TEST(MissingPersonScript, TheDogsArrivalSniffsAndOpensTheSecondPanelThenOkGivesD
     s.script->onTriggerEntry(*s.dogCollider);
     EXPECT_EQ(s.now(), "100010 00");
     EXPECT_EQ(s.dog->find<dw::AnimationPlayer>()->current(), "Sniff");
-    EXPECT_EQ(call(s.w, s.host, "OkPressed"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "OkPressed"), 1);
     EXPECT_EQ(s.now(), "010010 11");
     s.w.seconds(5);
     EXPECT_FALSE(s.arrow->activeSelf()) << "the arrow stays hidden";
@@ -114,7 +104,7 @@ TEST(MissingPersonScript, OnlyTheDogsFirstArrivalCounts) {
     auto paw = s.w.make("Paw", s.dog.get());
     s.script->onTriggerEntry(paw->add<dw::SphereCollider>());
     EXPECT_TRUE(s.script->once);
-    call(s.w, s.host, "OkPressed");
+    callHandler(s.w, s.host, "OkPressed");
     s.dog->find<dw::AnimationPlayer>()->play("run");
     s.script->onTriggerEntry(*s.dogCollider);
     EXPECT_EQ(s.now(), "010010 11") << "a later arrival changes nothing";
@@ -130,10 +120,10 @@ TEST(MissingPersonScript, DogSenseFlipsBetweenTheNormalViewAndTheTrailView) {
     for (const Case& c : {Case{false, "101", "010"}, Case{true, "010", "101"}}) {
         SCOPED_TRACE(c.footAtLoad ? "footprints on at load" : "footprints off at load");
         SpotScene s(c.footAtLoad);
-        auto view = [&] { return states({s.foot, s.light}) + (s.marker() ? '1' : '0'); };
-        EXPECT_EQ(call(s.w, s.host, "SenseClicked"), 1);
+        auto view = [&] { return activeStates({s.foot, s.light}) + (s.marker() ? '1' : '0'); };
+        EXPECT_EQ(callHandler(s.w, s.host, "SenseClicked"), 1);
         EXPECT_EQ(view(), c.afterFirst);
-        call(s.w, s.host, "SenseClicked");
+        callHandler(s.w, s.host, "SenseClicked");
         EXPECT_EQ(view(), c.afterSecond);
     }
 }
@@ -146,8 +136,8 @@ TEST(MissingPersonScript, EmptyFieldsAndAMissingSpriteAreLoggedNotFatal) {
     auto dog = w.make("Dog");
     dog->setTag(game::Tags::Player);
     s.onTriggerEntry(dog->add<dw::SphereCollider>());
-    EXPECT_EQ(call(w, host, "OkPressed"), 1);
-    EXPECT_EQ(call(w, host, "SenseClicked"), 1);
+    EXPECT_EQ(callHandler(w, host, "OkPressed"), 1);
+    EXPECT_EQ(callHandler(w, host, "SenseClicked"), 1);
     EXPECT_TRUE(w.logged("MissingPersonScript.dog"));
     EXPECT_TRUE(w.logged("MissingPersonScript: \"Scent Spot\" has no SpriteRenderer for its marker"));
 }
@@ -184,7 +174,7 @@ TEST(MissingPersonScript, ASceneFilePlaysTheOpeningAndTheSpot) {
     w.seconds(2.1);
     dw::ObjectRef opening = get("Opening");
     ASSERT_TRUE(get("Objective"));
-    call(w, opening, "OkPressed");
+    callHandler(w, opening, "OkPressed");
     ASSERT_TRUE(get("Joystick"));
 
     auto* mover = get("GermanShepherd")->find<dw::CharacterController>();
@@ -196,9 +186,9 @@ TEST(MissingPersonScript, ASceneFilePlaysTheOpeningAndTheSpot) {
     EXPECT_FALSE(get("Joystick") || get("Arrow"));
     EXPECT_EQ(get("GermanShepherd")->find<dw::AnimationPlayer>()->current(), "Sniff");
     dw::ObjectRef spot = get("Scent Spot");
-    call(w, spot, "OkPressed");
+    callHandler(w, spot, "OkPressed");
     ASSERT_TRUE(get("Dog sense") && get("Joystick"));
-    call(w, spot, "SenseClicked");
+    callHandler(w, spot, "SenseClicked");
     EXPECT_TRUE(get("Footprints"));
     EXPECT_FALSE(get("Sun"));
     EXPECT_TRUE(spot->find<dw::SpriteRenderer>()->enabled());

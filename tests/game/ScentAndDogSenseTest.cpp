@@ -20,17 +20,12 @@
 namespace {
 
 using testing_support::GameWorld;
-
-int call(GameWorld& w, const dw::ObjectRef& o, const char* handler) {
-    return dw::Button::callHandler(w.e, *o, handler, 0, *o, "test");
-}
+using testing_support::callHandler;
 
 dw::ObjectRef makeDog(GameWorld& w) {
     auto dog = w.make(game::Objects::GermanShepherd);
     dog->setTag(game::Tags::Player);
-    auto a = w.e.registry.make("AnimationPlayer", w.e);
-    static_cast<dw::AnimationPlayer&>(*a).rig = "GermanShepherd";
-    dog->attach(a);
+    testing_support::addAnimationPlayer(w, dog, "GermanShepherd");
     dog->find<dw::AnimationPlayer>()->play("run");
     return dog;
 }
@@ -74,7 +69,7 @@ TEST(Sniffer, HoldsTheDogOnSniffForTheClipsLength) {
     ASSERT_FLOAT_EQ(s.dog->find<dw::AnimationPlayer>()->length("Sniff"), 1.2f);
     s.run(0.5);
     EXPECT_EQ(clipOf(s.dog), "run") << "nothing is asked before sniffObject";
-    EXPECT_EQ(call(s.w, s.host, "sniffObject"), 1);
+    EXPECT_EQ(callHandler(s.w, s.host, "sniffObject"), 1);
     s.run(1.18);
     EXPECT_TRUE(s.sniffer->snif);
     EXPECT_EQ(clipOf(s.dog), "Sniff");
@@ -86,19 +81,19 @@ TEST(Sniffer, HoldsTheDogOnSniffForTheClipsLength) {
 
 TEST(Sniffer, ASecondRequestEndsWithTheFirstWait) {
     SniffScene s;
-    call(s.w, s.host, "sniffObject");
+    callHandler(s.w, s.host, "sniffObject");
     s.run(0.6);
-    call(s.w, s.host, "sniffObject");
+    callHandler(s.w, s.host, "sniffObject");
     s.run(0.62);
     EXPECT_FALSE(s.sniffer->snif) << "the first wait to end clears the sniff";
-    call(s.w, s.host, "sniffObject");  // the second wait is still running
+    callHandler(s.w, s.host, "sniffObject");  // the second wait is still running
     s.run(0.62);
     EXPECT_FALSE(s.sniffer->snif) << "the older wait cut the third sniff short";
 }
 
 TEST(Sniffer, APauseHoldsTheSniffAndAMissingDogIsLogged) {
     SniffScene s;
-    call(s.w, s.host, "sniffObject");
+    callHandler(s.w, s.host, "sniffObject");
     s.w.frames(10);
     s.w.e.time.timeScale = 0;
     s.w.frames(300);
@@ -111,7 +106,7 @@ TEST(Sniffer, APauseHoldsTheSniffAndAMissingDogIsLogged) {
     auto host = w.make("Nose");
     w.add<game::Sniffer>(host);
     w.frames(1);
-    call(w, host, "sniffObject");
+    callHandler(w, host, "sniffObject");
     w.frames(3);
     EXPECT_TRUE(w.logged("Sniffer: no AnimationPlayer to time \"Sniff\"; it counts as 0 s"));
     EXPECT_EQ(w.loggedCount("Sniffer.playerObject is empty; clip \"Sniff\" not played"), 1u) << "one frame of sniff" << allLines(w);
@@ -252,7 +247,7 @@ TEST(DogSenseScript, EachPressSwapsTheDirectionalLightForTheTwoSpotlights) {
     EXPECT_EQ(lights(), "001 0") << "dog sense starts off";
     const char* presses[] = {"110 2", "001 0", "110 2", "001 0"};
     for (const char* expected : presses) {
-        EXPECT_EQ(call(w, host, "dogSensePressed"), 1);
+        EXPECT_EQ(callHandler(w, host, "dogSensePressed"), 1);
         EXPECT_EQ(lights(), expected);
     }
 }
@@ -262,9 +257,9 @@ TEST(DogSenseScript, EmptyLightsAreLoggedAndTheCounterStillToggles) {
     auto host = w.make(game::Objects::DogSense);
     auto& s = w.add<game::DogSenseScript>(host);
     w.frames(1);
-    call(w, host, "dogSensePressed");
+    callHandler(w, host, "dogSensePressed");
     EXPECT_EQ(s.cl, 2);
-    call(w, host, "dogSensePressed");
+    callHandler(w, host, "dogSensePressed");
     EXPECT_EQ(s.cl, 0);
     EXPECT_TRUE(w.logged("DogSenseScript.directionalLight"));
 }

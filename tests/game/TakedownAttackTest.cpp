@@ -15,16 +15,11 @@
 namespace {
 
 using testing_support::GameWorld;
-
-int call(GameWorld& w, const dw::ObjectRef& o, const char* handler) {
-    return dw::Button::callHandler(w.e, *o, handler, 0, *o, "test");
-}
+using testing_support::callHandler;
 
 struct AttackScene {
     AttackScene() {
-        auto a = w.e.registry.make("AnimationPlayer", w.e);
-        static_cast<dw::AnimationPlayer&>(*a).rig = "GermanShepherd";
-        dog->attach(a);
+        testing_support::addAnimationPlayer(w, dog, "GermanShepherd");
         dog->find<dw::AnimationPlayer>()->play("run");
         host = w.make("Takedown");
         auto& s = w.add<game::MyAttackAnimation>(host);
@@ -34,7 +29,7 @@ struct AttackScene {
         script = &s;
         w.frames(1);
     }
-    void press(const char* handler) { ASSERT_EQ(call(w, host, handler), 1) << handler; }
+    void press(const char* handler) { ASSERT_EQ(callHandler(w, host, handler), 1) << handler; }
     // Side camera, main camera, controls, attack button, skip button; the dog's clip.
     std::string now() const {
         std::string s;
@@ -117,9 +112,9 @@ TEST(MyAttackAnimation, EmptyFieldsAreLoggedNotFatal) {
     auto host = w.make("Takedown");
     w.add<game::MyAttackAnimation>(host);
     w.frames(1);
-    EXPECT_EQ(call(w, host, "attackButtonCalled"), 1);
+    EXPECT_EQ(callHandler(w, host, "attackButtonCalled"), 1);
     w.frames(2);
-    EXPECT_EQ(call(w, host, "skipButtonCalled"), 1);
+    EXPECT_EQ(callHandler(w, host, "skipButtonCalled"), 1);
     EXPECT_TRUE(w.logged("MyAttackAnimation.Skip"));
     EXPECT_TRUE(w.logged("MyAttackAnimation.Player"));
     EXPECT_TRUE(w.logged("MyAttackAnimation: no AnimationPlayer to time \"attack\"; it counts as 0 s"));
