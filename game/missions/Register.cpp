@@ -10,6 +10,7 @@
 #include "game/missions/Level6Start.h"
 #include "game/missions/Level7Capture.h"
 #include "game/missions/Level7Gameplay.h"
+#include "game/missions/MissingPersonFound.h"
 #include "game/missions/GamePlay6.h"
 #include "game/missions/GangsterLevel2Script.h"
 #include "game/missions/HitnRunLevel6.h"
@@ -28,6 +29,7 @@ void registerMissionsScripts(dw::Registry& r) {
     r.add<CatchTheBadGuy>("CatchTheBadGuy");
     r.add<CatchTheBadGuy2>("CatchTheBadGuy2");
     r.add<Level7Capture>("Level7Capture");
+    r.add<MissingPersonFound>("MissingPersonFound");
     r.add<Level2TakeDown>("Level2TakeDown");
     // Mission intros.
     r.add<Level1Starting>("Level1Starting");
