@@ -113,14 +113,7 @@ SimResult runSimulation(const SimOptions& o, App* existing) {
     std::optional<double> timelineStep;
     std::optional<dw::ScreenSize> timelineScreen;
     if (o.inputFile) {
-        std::ifstream f(*o.inputFile);
-        if (!f) {
-            e.log.write("input: cannot read the timeline \"" + *o.inputFile + "\"");
-            return result;
-        }
-        std::stringstream ss;
-        ss << f.rdbuf();
-        dw::Timeline tl = dw::parseTimeline(ss.str(), *o.inputFile);
+        dw::Timeline tl = dw::loadTimeline(*o.inputFile, *o.inputFile);
         if (!tl.errors.empty()) {
             for (const auto& err : tl.errors) e.log.write(err);
             return result;

@@ -1,5 +1,7 @@
 #include "engine/anim/Clip.h"
 
+#include "engine/core/ReadFile.h"
+
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -366,14 +368,12 @@ std::optional<std::vector<Clip>> parseClips(std::string_view text, const std::st
 }
 
 std::optional<std::vector<Clip>> loadClipFile(const std::string& path, Log& log) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log.write(path + ":0: cannot open the clip file");
+    std::string text, why;
+    if (!readFileBounded(path, kMaxAnimFileBytes, text, why)) {
+        log.write(path + ":0: " + (why == "cannot be opened" ? "cannot open the clip file" : "the clip file " + why));
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseClips(text.str(), path, log);
+    return parseClips(text, path, log);
 }
 
 std::optional<ClipSet> loadClipSet(const std::string& folder, Log& log) {

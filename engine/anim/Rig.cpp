@@ -1,5 +1,7 @@
 #include "engine/anim/Rig.h"
 
+#include "engine/core/ReadFile.h"
+
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -343,14 +345,12 @@ std::optional<Rig> parseRig(std::string_view text, const std::string& source, Lo
 }
 
 std::optional<Rig> loadRig(const std::string& path, Log& log) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log.write(path + ":0: cannot open the rig file");
+    std::string text, why;
+    if (!readFileBounded(path, kMaxAnimFileBytes, text, why)) {
+        log.write(path + ":0: " + (why == "cannot be opened" ? "cannot open the rig file" : "the rig file " + why));
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseRig(text.str(), path, log);
+    return parseRig(text, path, log);
 }
 
 // ---- poses ----------------------------------------------------------------------------------

@@ -82,6 +82,8 @@ struct Rig {
 
 // Reads a rig file. Every problem is logged as "<file>:<line>: <field>: <problem>"; any
 // problem gives no rig.
+// Rig and clip files past this size are refused unread (the largest shipped is 17 kB).
+inline constexpr size_t kMaxAnimFileBytes = 4 * 1024 * 1024;
 std::optional<Rig> loadRig(const std::string& path, Log& log);
 // The same from text; `source` names it in the log lines.
 std::optional<Rig> parseRig(std::string_view text, const std::string& source, Log& log);

@@ -1,5 +1,7 @@
 #include "engine/audio/AudioClip.h"
 
+#include "engine/core/ReadFile.h"
+
 #include "engine/audio/SoundDescription.h"
 #include "engine/core/Log.h"
 
@@ -25,16 +27,14 @@ AudioClip synthesise(std::string_view text, std::string_view sourceName, Log& lo
 }
 
 AudioClip loadSound(const std::filesystem::path& file, Log& log) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        log.write("cannot read sound file " + file.string());
+    std::string text, why;
+    if (!readFileBounded(file, kMaxSoundFileBytes, text, why)) {
+        log.write("cannot read sound file " + file.string() + ": the file " + why);
         AudioClip clip;
         clip.name = file.stem().string();
         return clip;
     }
-    return synthesise(text.str(), file.string(), log);
+    return synthesise(text, file.string(), log);
 }
 
 ClipLibrary::ClipLibrary(std::filesystem::path folder, Log& log)

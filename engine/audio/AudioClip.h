@@ -35,6 +35,8 @@ AudioClip synthesise(std::string_view text, std::string_view sourceName, Log& lo
 
 // Reads and synthesises a .sound file; a file that cannot be read logs one line and gives an
 // empty clip named after the file.
+// Sound descriptions past this size are refused unread (the shipped ones are a few kB).
+inline constexpr size_t kMaxSoundFileBytes = 1024 * 1024;
 AudioClip loadSound(const std::filesystem::path& file, Log& log);
 
 // The sounds of one folder, by name: get("bark") synthesises <folder>/bark.sound the first

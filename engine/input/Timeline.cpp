@@ -1,5 +1,7 @@
 #include "engine/input/Timeline.h"
 
+#include "engine/core/ReadFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,13 +39,29 @@ double wholeRateStep(double s) {
 
 bool isBetweenFrames(const TimelineEvent& e) { return e.action == "screen" || e.action == "ad" || e.action == "app"; }
 
+Timeline loadTimeline(const std::filesystem::path& file, const std::string& sourceName) {
+    std::string text, why;
+    bool tooLarge = false;
+    if (!readFileBounded(file, kMaxTimelineBytes, text, why, &tooLarge)) {
+        Timeline tl;
+        tl.errors.push_back(tooLarge ? "input: the timeline \"" + sourceName + "\" " + why
+                                     : "input: cannot read the timeline \"" + sourceName + "\"");
+        return tl;
+    }
+    return parseTimeline(text, sourceName);
+}
+
 Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
     Timeline tl;
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
     auto fail = [&](const std::string& what) {
-        tl.errors.push_back(sourceName + ":" + std::to_string(lineNo) + ": " + what);
+        if (tl.errors.size() < kMaxTimelineProblems)
+            tl.errors.push_back(sourceName + ":" + std::to_string(lineNo) + ": " + what);
+        else if (tl.errors.size() == kMaxTimelineProblems)
+            tl.errors.push_back(sourceName + ":" + std::to_string(lineNo) + ": more than " +
+                                std::to_string(kMaxTimelineProblems) + " problems; the rest are not listed");
     };
     while (std::getline(in, raw)) {
         ++lineNo;

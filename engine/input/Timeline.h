@@ -31,6 +31,7 @@
 // frame there, before its clock moves, as the window did; else they wait for the frame's
 // input phase like the rest.
 #include <functional>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,7 +77,15 @@ struct Timeline {
     std::vector<std::string> errors;  // "file:line: what"
 };
 
+// A recorded hour of play is a few megabytes; a file past this is refused before parsing.
+inline constexpr size_t kMaxTimelineBytes = 32 * 1024 * 1024;
+// Past this many problems one more line says the rest are not listed.
+inline constexpr size_t kMaxTimelineProblems = 100;
+
 Timeline parseTimeline(const std::string& text, const std::string& sourceName);
+// Reads and parses a timeline file; a file that cannot be read or is larger than
+// kMaxTimelineBytes gives one error ("input: cannot read the timeline \"NAME\"").
+Timeline loadTimeline(const std::filesystem::path& file, const std::string& sourceName);
 std::string formatEvent(const TimelineEvent& e);
 
 // Plays a timeline into the input state, frame by frame.

@@ -1,13 +1,24 @@
 #include "engine/scene/SceneLoader.h"
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
+
+#include "engine/core/ReadFile.h"
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
 namespace dw {
+
+std::string describeYamlError(const YAML::Exception& e) {
+    // The reader's own word for too deep a nesting is "bad file", which hides the cause.
+    if (const auto* deep = dynamic_cast<const YAML::DeepRecursion*>(&e))
+        return "nested deeper than the YAML reader allows (" + std::to_string(deep->depth()) + " levels)";
+    return e.msg;
+}
 
 namespace {
 
@@ -34,6 +45,16 @@ struct Context {
     std::vector<std::shared_ptr<Object>>* made = nullptr;  // keeps every object alive
     size_t items = 0;         // objects, components and field values read so far
     bool overBudget = false;  // said once
+    // Each prefab file is read and parsed once per load, however often it is included; a
+    // failed one is remembered as a null node and reported once.
+    struct Prefab {
+        YAML::Node doc;  // null when it could not be read or parsed
+        size_t bytes = 0;
+    };
+    std::map<std::string, Prefab> prefabs;
+    // Bytes of the scene plus those of every prefab at each include: the work of the load.
+    size_t bytes = 0;
+    bool overBytes = false;  // said once
 };
 
 // YAML aliases let a short file repeat a part of itself (or itself, inside itself) over and
@@ -357,22 +378,36 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
         error(cx, n["prefab"], "prefab", "prefab paths stay inside the scene folder");
         return nullptr;
     }
-    const auto path = cx.dir / rel;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error(cx, n["prefab"], "prefab", "cannot read \"" + rel + "\"");
-        return nullptr;
+    auto cached = cx.prefabs.find(normal);
+    if (cached == cx.prefabs.end()) {
+        Context::Prefab parsed{YAML::Node(YAML::NodeType::Null), 0};
+        std::string text, why;
+        bool tooLarge = false;
+        if (!readFileBounded(cx.dir / rel, SceneLoader::kMaxFileBytes, text, why, &tooLarge)) {
+            error(cx, n["prefab"], "prefab",
+                  tooLarge ? "\"" + rel + "\" is too large (more than " + std::to_string(SceneLoader::kMaxFileBytes) +
+                                 " bytes)"
+                           : "cannot read \"" + rel + "\"");
+        } else {
+            try {
+                parsed.doc = YAML::Load(text);
+                parsed.bytes = text.size();
+            } catch (const YAML::Exception& e) {
+                addProblem(cx, rel + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + describeYamlError(e));
+                parsed.doc = YAML::Node(YAML::NodeType::Null);
+            }
+        }
+        cached = cx.prefabs.emplace(normal, parsed).first;
     }
-    if (size > SceneLoader::kMaxFileBytes) {
-        error(cx, n["prefab"], "prefab", "\"" + rel + "\" is too large");
-        return nullptr;
-    }
-    YAML::Node doc;
-    try {
-        doc = YAML::LoadFile(path.string());
-    } catch (const YAML::Exception& e) {
-        addProblem(cx, rel + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + e.msg);
+    const YAML::Node doc = cached->second.doc;
+    if (doc.IsNull()) return nullptr;  // reported when it was first read
+    cx.bytes += cached->second.bytes;
+    if (cx.bytes > SceneLoader::kMaxLoadBytes) {
+        if (!cx.overBytes)
+            error(cx, n["prefab"], "prefab",
+                  "the scene and its prefabs, counted at each include, come to more than " +
+                      std::to_string(SceneLoader::kMaxLoadBytes) + " bytes (a large prefab included too often?)");
+        cx.overBytes = true;
         return nullptr;
     }
     // Looked up only in a map: indexing any other node would turn it into one.
@@ -528,9 +563,10 @@ bool readSettings(Context& cx, const YAML::Node& s, SceneSettings& out) {
 }
 
 LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const YAML::Node& doc,
-                         const std::string& name) {
+                         const std::string& name, size_t bytes) {
     LoadedScene out;
     Context cx{engine, dir, out.errors, {name}, {}, &out.roots, &out.objects};
+    cx.bytes = bytes;
     if (!doc.IsMap()) {
         out.errors.push_back(name + ":1: scene: expected a map with objects");
         return out;
@@ -583,14 +619,14 @@ LoadedScene SceneLoader::loadText(const std::string& text, const std::string& na
         doc = YAML::Load(text);
     } catch (const YAML::Exception& e) {
         LoadedScene out;
-        out.errors.push_back(name + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + e.msg);
+        out.errors.push_back(name + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + describeYamlError(e));
         return out;
     }
     try {
-        return loadDocument(engine_, dir_, doc, name);
+        return loadDocument(engine_, dir_, doc, name, text.size());
     } catch (const YAML::Exception& e) {
         LoadedScene out;
-        out.errors.push_back(name + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + e.msg);
+        out.errors.push_back(name + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + describeYamlError(e));
         return out;
     }
 }
@@ -598,22 +634,15 @@ LoadedScene SceneLoader::loadText(const std::string& text, const std::string& na
 LoadedScene SceneLoader::load(const std::filesystem::path& file) {
     const auto path = file.is_absolute() ? file : dir_ / file;
     const std::string name = file.generic_string();
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
+    std::string text, why;
+    bool tooLarge = false;
+    if (!readFileBounded(path, kMaxFileBytes, text, why, &tooLarge)) {
         LoadedScene out;
-        out.errors.push_back(name + ":0: file: cannot be read");
+        out.errors.push_back(tooLarge ? name + ":1: file: too large (more than " + std::to_string(kMaxFileBytes) + " bytes)"
+                                      : name + ":0: file: cannot be read");
         return out;
     }
-    if (size > kMaxFileBytes) {
-        LoadedScene out;
-        out.errors.push_back(name + ":1: file: too large (" + std::to_string(size) + " bytes)");
-        return out;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return loadText(ss.str(), name);
+    return loadText(text, name);
 }
 
 }  // namespace dw

@@ -10,7 +10,14 @@
 
 #include "engine/core/Engine.h"
 
+namespace YAML {
+class Exception;
+}
+
 namespace dw {
+
+// A YAML reader's error in words (the nesting limit named as such).
+std::string describeYamlError(const YAML::Exception& e);
 
 struct SceneSettings {
     std::optional<std::string> sky;
@@ -35,6 +42,9 @@ struct LoadedScene {
 class SceneLoader {
 public:
     static constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
+    // The scene's bytes plus those of each prefab at every include: a large prefab included a
+    // thousand times is refused here rather than built a thousand times.
+    static constexpr size_t kMaxLoadBytes = 64 * 1024 * 1024;
     static constexpr int kMaxDepth = 48;
     static constexpr int kMaxPrefabDepth = 12;
 

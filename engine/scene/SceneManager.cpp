@@ -2,16 +2,23 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "engine/core/ReadFile.h"
+
 namespace dw {
 
 bool SceneManager::setDataDir(const std::filesystem::path& dir) {
     engine_.service<AssetFolder>().setRoot(dir);
     const auto file = sceneDir() / "build.yaml";
+    std::string text, why;
+    if (!readFileBounded(file, kMaxBuildListBytes, text, why)) {
+        engine_.log.write("scenes/build.yaml:0: cannot read the build list: the file " + why);
+        return false;
+    }
     YAML::Node doc;
     try {
-        doc = YAML::LoadFile(file.string());
+        doc = YAML::Load(text);
     } catch (const YAML::Exception& e) {
-        engine_.log.write("scenes/build.yaml:" + std::to_string(e.mark.line + 1) + ": cannot read the build list: " + e.msg);
+        engine_.log.write("scenes/build.yaml:" + std::to_string(e.mark.line + 1) + ": cannot read the build list: " + describeYamlError(e));
         return false;
     }
     std::vector<BuildEntry> entries;

@@ -16,6 +16,9 @@ struct BuildEntry {
 
 class SceneManager {
 public:
+    // The build list names a few dozen scenes; a file past this is refused unread.
+    static constexpr size_t kMaxBuildListBytes = 1024 * 1024;
+
     explicit SceneManager(Engine& engine) : engine_(engine) {}
 
     // The data folder holds scenes/ (with build.yaml) and assets/.
