@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "app/common/ArgChecks.h"
 #include "app/common/Autoplay.h"
 #include "engine/input/Input.h"
 #include "engine/input/Timeline.h"
@@ -18,15 +19,13 @@ namespace app {
 std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
     CLI::App cli{"dogwatch-sim: plays Dogwatch scenes headless, with a fixed step, and prints the game's log."};
     std::string platform = "other";
-    double maxSeconds = 0, step = kDefaultStep;
-    long long frames = 0;
+    std::string frames, maxSeconds, step;
     std::string untilLog, untilActive, untilScene, input, prefs, data, size;
     cli.add_option("--scene", o.scene, "scene of the build to start with (default: the build's first)");
     auto* fr = cli.add_option("--frames", frames,
                               "number of frames to play (default " + std::to_string(kDefaultFrames) + ", or " +
-                                  std::to_string(kDefaultConditionFrames) + " with a stop condition)")
-                   ->check(CLI::PositiveNumber);
-    auto* ms = cli.add_option("--max-seconds", maxSeconds, "stop after this much game time")->check(CLI::PositiveNumber);
+                                  std::to_string(kDefaultConditionFrames) + " with a stop condition)");
+    auto* ms = cli.add_option("--max-seconds", maxSeconds, "stop after this much game time");
     auto* ul = cli.add_option("--until-log", untilLog, "stop when a log line contains TEXT");
     auto* ua = cli.add_option("--until-active", untilActive, "stop when an object of this name is active");
     auto* us = cli.add_option("--until-scene", untilScene, "stop when this scene is loaded");
@@ -35,8 +34,7 @@ std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
     auto* pf = cli.add_option("--prefs", prefs, "preference store file");
     cli.add_flag("--dump-prefs", o.dumpPrefs, "print every stored preference at the end");
     cli.add_option("--platform", platform, "android, iphone or other")->check(CLI::IsMember({"android", "iphone", "other"}));
-    auto* st = cli.add_option("--step", step, "fixed real step in seconds (default: the input timeline's, else 1/60)")
-                   ->check(CLI::Range(1e-4, 1.0));
+    auto* st = cli.add_option("--step", step, "fixed real step in seconds (default: the input timeline's, else 1/60)");
     dw::ScreenSize screen;
     auto* sz = cli.add_option("--size", size, "screen size in pixels, WxH (default: the input timeline's, else 800x480)")
                    ->check(CLI::Validator(
@@ -58,8 +56,21 @@ std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
         const int code = cli.exit(e);
         return code == 0 ? 0 : kBadArguments;
     }
-    if (*fr) o.frames = frames;
-    if (*ms) o.maxSeconds = maxSeconds;
+    // Numbers and paths are checked here, each with one line on what was expected.
+    constexpr const char* me = "dogwatch-sim";
+    if (*fr) {
+        o.frames = wholeNumberArg(me, "--frames", frames, 1, kMaxFrames);
+        if (!o.frames) return kBadArguments;
+    }
+    if (*ms) {
+        o.maxSeconds = finiteNumberArg(me, "--max-seconds", maxSeconds, 0, false, kMaxGameSeconds);
+        if (!o.maxSeconds) return kBadArguments;
+    }
+    if (*st) {
+        o.step = finiteNumberArg(me, "--step", step, 1e-4, true, 1.0);
+        if (!o.step) return kBadArguments;
+    }
+    if ((*pf && !pathArg(me, "--prefs", prefs)) || (*dd && !pathArg(me, "--data", data))) return kBadArguments;
     if (*ul) o.untilLog = untilLog;
     if (*ua) o.untilActive = untilActive;
     if (*us) o.untilScene = untilScene;
@@ -67,7 +78,6 @@ std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
     if (*pf) o.app.prefsPath = prefs;
     if (*dd) o.app.dataDir = data;
     o.app.platform = *dw::Device::parsePlatform(platform);
-    if (*st) o.step = step;
     if (*sz) o.screen = screen;
     return std::nullopt;
 }

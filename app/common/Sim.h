@@ -37,6 +37,9 @@ enum SimStatus { kConditionMet = 0, kBadArguments = 2, kTimeRanOut = 3 };
 inline constexpr long long kDefaultFrames = 600;
 inline constexpr long long kDefaultConditionFrames = 36000;
 inline constexpr long long kMaxSecondsFrameFactor = 10;
+// The most the flags take: about 190 days of frames at 60 a second, and 11 days of game time.
+inline constexpr long long kMaxFrames = 1'000'000'000;
+inline constexpr double kMaxGameSeconds = 1e6;
 
 struct SimResult {
     int status = kBadArguments;

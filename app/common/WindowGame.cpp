@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "app/common/ArgChecks.h"
 #include "engine/ads/AdMediation.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/desktop/SdlAudioBackend.h"
@@ -21,8 +22,7 @@ std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& o) {
     CLI::App cli{"dogwatch: the game in a window."};
     cli.set_version_flag("--version", std::string("dogwatch ") + DOGWATCH_VERSION);
     std::string platform = "other", size, prefs, data, record, shot;
-    double shotAt = 0;
-    long long benchFrames = 0;
+    std::string shotAt, benchFrames;
     cli.add_option("--scene", o.scene, "scene of the build to start with (default: the build's first)");
     auto* pf = cli.add_option("--prefs", prefs, "preference store file (also DOGWATCH_PREFS)");
     cli.add_option("--platform", platform, "android, iphone or other")
@@ -33,14 +33,12 @@ std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& o) {
     auto* dd = cli.add_option("--data", data, "folder holding scenes/ and assets/");
     auto* rec = cli.add_option("--record", record,
                                "write the player's input as an input timeline for dogwatch-sim --input");
-    auto* sa = cli.add_option("--screenshot-at", shotAt, "write the frame at this game time, then quit")
-                   ->check(CLI::NonNegativeNumber);
+    auto* sa = cli.add_option("--screenshot-at", shotAt, "write the frame at this game time, then quit");
     auto* sf = cli.add_option("--screenshot", shot, "the PNG file --screenshot-at writes");
     sa->needs(sf);
     sf->needs(sa);
     auto* bf = cli.add_option("--bench-frames", benchFrames,
-                              "play this many frames without vsync, print the median and 99th-percentile frame time")
-                   ->check(CLI::PositiveNumber);
+                              "play this many frames without vsync, print the median and 99th-percentile frame time");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -62,14 +60,22 @@ std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& o) {
         }
         o.sizeGiven = true;
     }
+    constexpr const char* me = "dogwatch";
+    if ((*pf && !pathArg(me, "--prefs", prefs)) || (*dd && !pathArg(me, "--data", data)) ||
+        (*rec && !pathArg(me, "--record", record)) || (*sf && !pathArg(me, "--screenshot", shot)))
+        return kWindowBadArguments;
     if (*pf) o.app.prefsPath = prefs;
     if (*dd) o.app.dataDir = data;
     if (*rec) o.recordFile = record;
     if (*sa) {
-        o.screenshotAt = shotAt;
+        o.screenshotAt = finiteNumberArg(me, "--screenshot-at", shotAt, 0, true, 1e6);
+        if (!o.screenshotAt) return kWindowBadArguments;
         o.screenshotFile = shot;
     }
-    if (*bf) o.benchFrames = benchFrames;
+    if (*bf) {
+        o.benchFrames = wholeNumberArg(me, "--bench-frames", benchFrames, 1, 10'000'000);
+        if (!o.benchFrames) return kWindowBadArguments;
+    }
     o.app.platform = *dw::Device::parsePlatform(platform);
     return std::nullopt;
 }

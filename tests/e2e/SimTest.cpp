@@ -1,6 +1,8 @@
 // The headless program: stop conditions and exit statuses, frame limits, the preference dump,
 // its command line, and the built program itself run as a child process.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -366,6 +368,58 @@ TEST(SimArgs, FlagsAndMistakes) {
     }
 }
 
+// Values the flag parser would take or word poorly: each is refused with one short line
+// naming the flag, and the program stops with status 2.
+TEST(SimArgs, OutOfRangeNonFiniteAndEmptyValuesAreRefusedInOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {{"--frames", "99999999999999999999"}, "--frames: expected a whole number from 1 to 1000000000"},
+        {{"--frames", "1000000001"}, "--frames: expected a whole number from 1 to"},
+        {{"--frames", "0"}, "--frames: expected a whole number from 1 to"},
+        {{"--frames", "-5"}, "--frames: expected a whole number"},
+        {{"--frames", "1e3"}, "--frames: expected a whole number"},
+        {{"--frames", ""}, "--frames: expected a whole number"},
+        {{"--max-seconds", "nan"}, "--max-seconds: expected a number above 0"},
+        {{"--max-seconds", "inf"}, "--max-seconds: expected a number above 0"},
+        {{"--max-seconds", "1e400"}, "--max-seconds: expected a number above 0"},
+        {{"--max-seconds", "0"}, "--max-seconds: expected a number above 0"},
+        {{"--max-seconds", "2000000"}, "--max-seconds: expected a number above 0 and at most 1e+06"},
+        {{"--step", "nan"}, "--step: expected a number from 0.0001 to 1"},
+        {{"--step", "0.00001"}, "--step: expected a number from 0.0001 to 1"},
+        {{"--prefs", ""}, "--prefs: expected a path, not an empty one"},
+        {{"--data", ""}, "--data: expected a path, not an empty one"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        std::vector<std::string> words = {"dogwatch-sim"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        app::SimOptions o;
+        ::testing::internal::CaptureStderr();
+        const std::optional<int> stop = app::parseSimArgs(static_cast<int>(argv.size()), argv.data(), o);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(stop, app::kBadArguments);
+        EXPECT_NE(err.find("dogwatch-sim: " + c.said), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_LT(err.size(), 160u) << err;
+    }
+    // The largest values taken are taken.
+    std::vector<std::string> words = {"dogwatch-sim", "--frames", "1000000000", "--max-seconds", "1e6", "--step", "1"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    app::SimOptions o;
+    EXPECT_EQ(app::parseSimArgs(static_cast<int>(argv.size()), argv.data(), o), std::nullopt);
+    EXPECT_EQ(o.frames, app::kMaxFrames);
+    EXPECT_EQ(o.maxSeconds, 1e6);
+    EXPECT_EQ(o.step, 1.0);
+}
+
 // ---------------------------------------------------------------- the built program
 
 struct Child {
@@ -455,6 +509,8 @@ TEST(SimProgram, ExitStatusesAndWhatItPrints) {
         {"a script only the tests have", with({"--scene", "Chase"}), 2, {"unknown component or script \"Relay\""}},
         {"a bad flag", with({"--frames", "0"}), 2, {}},
         {"a bad size", with({"--size", "800by480"}), 2, {}},
+        {"an endless input", with({"--scene", "Plain", "--input", "/dev/zero"}), 2,
+         {"input: the timeline \"/dev/zero\" is larger than"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,8 +1,10 @@
 // The window tests need an X display. When there is none (or the one named cannot be used),
-// this starts a private Xvfb on a free display for the run and stops it at the end.
+// this starts a private Xvfb on a free display for the run and stops it at the end; the
+// kernel stops it too when the run ends any other way (a crash, a kill, an exit mid-test).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,9 +74,14 @@ private:
 
         int fds[2];
         ASSERT_EQ(pipe(fds), 0) << "cannot make a pipe for Xvfb";
+        const pid_t parent = getpid();
         pid_ = fork();
         ASSERT_GE(pid_, 0) << "cannot start Xvfb";
         if (pid_ == 0) {
+            // Xvfb goes when this process goes, however it goes; and if it went already
+            // (between the fork and here) there is no one to serve.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(0);
             close(fds[0]);
             const int quiet = open("/dev/null", O_WRONLY);
             if (quiet >= 0) {
