@@ -55,6 +55,7 @@ protected:
     }
 
     dw::Engine e;
+    dw::SceneManager& scenes = e.addService<dw::SceneManager>();
     fs::path root;
     fs::path huge;
 };
@@ -94,7 +95,7 @@ TEST_F(ReaderBounds, EveryReaderRefusesEndlessHugeAndFolderInputs) {
          [&](const fs::path& f) {
              fs::remove(root / "scenes" / "build.yaml");
              fs::create_symlink(f, root / "scenes" / "build.yaml");
-             return logged([&] { EXPECT_FALSE(e.service<dw::SceneManager>().setDataDir(root)); });
+             return logged([&] { EXPECT_FALSE(scenes.setDataDir(root)); });
          },
          "scenes/build.yaml:0: cannot read the build list: the file is larger than " +
              std::to_string(dw::SceneManager::kMaxBuildListBytes) + " bytes"},
@@ -168,7 +169,7 @@ TEST_F(ReaderBounds, NestingPastTheYamlReadersLimitIsNamed) {
     const dw::LoadedScene r = dw::SceneLoader(e, root / "scenes").loadText("objects: " + deep + "\n", "deep.yaml");
     EXPECT_TRUE(hasLine(r.errors, "deep.yaml:1: yaml: nested deeper than the YAML reader allows")) << joined(r.errors);
     std::ofstream(root / "scenes" / "build.yaml") << "scenes: " << deep << "\n";
-    EXPECT_FALSE(e.service<dw::SceneManager>().setDataDir(root));
+    EXPECT_FALSE(scenes.setDataDir(root));
     EXPECT_TRUE(e.log.contains("cannot read the build list: nested deeper than the YAML reader allows"));
 }
 
