@@ -3,7 +3,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all setup configure build test sim play bench clean
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+SECONDS ?= 60
+
+.PHONY: all setup configure build test sim play bench clean sanitize fuzz
 
 all: build
 
@@ -28,5 +32,17 @@ play: build
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x $$b ] && $$b; done
 
+# Every test and the headless flows under AddressSanitizer and UBSan, in a build of their own.
+sanitize: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOGWATCH_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@bash tools/sanitize/run.sh $(SANITIZE_BUILD) $(JOBS)
+
+# The libFuzzer targets (clang), each run for SECONDS seconds.
+fuzz: setup
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DDOGWATCH_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_scene fuzz_timeline fuzz_prefs make_prefs_seed
+	@bash tools/fuzz.sh $(FUZZ_BUILD) $(SECONDS)
+
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

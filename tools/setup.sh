@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Dogwatch builds and tests with, when any is missing.
+# Installs the Debian packages Dogwatch builds and tests with, when any is missing (clang and
+# its runtime libraries are for the fuzz targets; GCC brings the sanitizers' own).
 # Idempotent and quiet when everything is already there.
 set -euo pipefail
 packages=(
@@ -8,6 +9,7 @@ packages=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri
   libbullet-dev libyaml-cpp-dev libsqlite3-dev libglm-dev libstb-dev libcli11-dev
   fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 # The window tests run under a virtual X server.
 if [ "${1:-}" = "--with-x" ]; then packages+=(xvfb xauth); fi

@@ -172,30 +172,37 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
     return tl;
 }
 
+namespace {
+// printf-style formatting into a string of whatever length it takes: a long name or a huge
+// time must not be cut off (the line would no longer read back).
+template <class... Args>
+std::string formatted(const char* format, Args... args) {
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    if (n <= 0) return {};
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, args...);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+}  // namespace
+
 std::string formatEvent(const TimelineEvent& e) {
-    char when[64];
-    if (e.byFrame) std::snprintf(when, sizeof when, "f %llu", static_cast<unsigned long long>(e.frame));
-    else std::snprintf(when, sizeof when, "t %.6f", e.time);
-    std::string out = when;
-    char buf[128];
+    std::string out = e.byFrame ? formatted("f %llu", static_cast<unsigned long long>(e.frame)) : formatted("t %.6f", e.time);
     if (e.action == "touch") {
         out += " touch " + e.verb + " " + std::to_string(e.finger);
         if (!e.target.empty()) out += " on " + e.target;
         else if (e.hasPosition) {
-            std::snprintf(buf, sizeof buf, " %.1f %.1f", e.position.x, e.position.y);
-            out += buf;
+            out += formatted(" %.1f %.1f", e.position.x, e.position.y);
         }
     } else if (e.action == "axis") {
         if (e.verb == "clear") out += " axis " + e.name + " clear";
         else {
-            std::snprintf(buf, sizeof buf, " axis %s %.4f", e.name.c_str(), e.value);
-            out += buf;
+            out += " axis " + e.name + formatted(" %.4f", e.value);
         }
     } else if (e.action == "key") {
         out += " key " + e.verb + " " + e.name;
     } else if (e.action == "pointer") {
-        std::snprintf(buf, sizeof buf, " pointer %.1f %.1f", e.position.x, e.position.y);
-        out += buf;
+        out += formatted(" pointer %.1f %.1f", e.position.x, e.position.y);
     } else if (e.action == "button") {
         out += " button " + e.verb;
     } else if (e.action == "screen") {

@@ -144,6 +144,13 @@ TEST(TimelineParse, EveryAction) {
              EXPECT_EQ(e.verb, "pause");
          }},
         {"f 8 app resume", [](const E& e) { EXPECT_EQ(e.verb, "resume"); }},
+        // Written back whole however long: a long name once cut the value off the line.
+        {"t 0.5 axis " + std::string(300, 'H') + " 0.25",
+         [](const E& e) {
+             EXPECT_EQ(e.name, std::string(300, 'H'));
+             EXPECT_FLOAT_EQ(e.value, 0.25f);
+         }},
+        {"t 1e60 screen 10 38", [](const E& e) { EXPECT_DOUBLE_EQ(e.time, 1e60); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
