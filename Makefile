@@ -6,15 +6,23 @@ ARGS ?=
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: all setup configure build test sim play bench clean sanitize fuzz
+.PHONY: all setup setup-play configure configure-play build test sim play bench install icon clean sanitize fuzz
 
 all: build
 
 setup:
 	@bash tools/setup.sh --with-x
 
+# Playing needs neither the tests' X server nor their builds.
+setup-play:
+	@bash tools/setup.sh
+
 configure: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+configure-play: setup-play
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
@@ -23,11 +31,22 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-sim: build
+sim: configure-play
+	@cmake --build $(BUILD) -j $(JOBS) --target dogwatch-sim
 	@$(BUILD)/dogwatch-sim $(ARGS)
 
-play: build
+play: configure-play
+	@cmake --build $(BUILD) -j $(JOBS) --target dogwatch
 	@$(BUILD)/dogwatch $(ARGS)
+
+install: configure-play
+	@cmake --build $(BUILD) -j $(JOBS) --target dogwatch dogwatch-sim
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Draws the game's icon with the game itself (under a virtual X server when there is no display).
+icon: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target dogwatch
+	@xvfb-run -a $(BUILD)/dogwatch --scene Icon --size 256x256 --screenshot-at 0.5 --screenshot packaging/dogwatch.png
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x $$b ] && $$b; done

@@ -11,8 +11,9 @@ packages=(
   fonts-dejavu-core
   clang libclang-rt-14-dev
 )
-# The window tests run under a virtual X server.
-if [ "${1:-}" = "--with-x" ]; then packages+=(xvfb xauth); fi
+# The tests: the window tests run under a virtual X server; the install test validates the
+# desktop entry and renders the manual pages.
+if [ "${1:-}" = "--with-x" ]; then packages+=(xvfb xauth desktop-file-utils man-db groff-base); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,12 +9,34 @@
 
 namespace app {
 
+namespace {
+
+bool holdsData(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::exists(dir / "scenes" / "build.yaml", ec);
+}
+
+// The folder of the running program, or empty where the system does not say.
+std::filesystem::path programFolder() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self.parent_path();
+}
+
+}  // namespace
+
 std::filesystem::path findDataDir(const std::optional<std::string>& flag) {
     if (flag) return *flag;
     if (const char* env = std::getenv("DOGWATCH_DATA"); env && *env) return env;
-    std::error_code ec;
-    if (std::filesystem::exists("scenes/build.yaml", ec)) return std::filesystem::current_path();
-    return DOGWATCH_DATA_DIR;
+    // An installed program finds its data beside it (PREFIX/bin -> PREFIX/share/dogwatch), so a
+    // moved install still works; a program in a build tree finds the current folder's data or
+    // its source tree's; last, the folder it was configured to be installed to.
+    if (const std::filesystem::path bin = programFolder(); !bin.empty())
+        if (const std::filesystem::path beside = bin.parent_path() / "share" / "dogwatch"; holdsData(beside))
+            return beside;
+    if (holdsData(std::filesystem::current_path())) return std::filesystem::current_path();
+    if (holdsData(DOGWATCH_DATA_DIR)) return DOGWATCH_DATA_DIR;
+    return DOGWATCH_INSTALL_DATA_DIR;
 }
 
 App::App(const AppOptions& options) : engine_(std::make_unique<dw::Engine>()) {

@@ -18,6 +18,7 @@ namespace app {
 
 std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
     CLI::App cli{"dogwatch-sim: plays Dogwatch scenes headless, with a fixed step, and prints the game's log."};
+    cli.set_version_flag("--version", std::string("dogwatch-sim ") + DOGWATCH_VERSION);
     std::string platform = "other";
     std::string frames, maxSeconds, step;
     std::string untilLog, untilActive, untilScene, input, prefs, data, size;

@@ -1,5 +1,7 @@
 #include "app/common/WindowGame.h"
 
+#include "app/common/Controls.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ namespace app {
 std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& o) {
     CLI::App cli{"dogwatch: the game in a window."};
     cli.set_version_flag("--version", std::string("dogwatch ") + DOGWATCH_VERSION);
+    cli.footer(controlsHelp());
     std::string platform = "other", size, prefs, data, record, shot;
     std::string shotAt, benchFrames;
     cli.add_option("--scene", o.scene, "scene of the build to start with (default: the build's first)");
