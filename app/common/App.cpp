@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "engine/ads/AdMediation.h"
 #include "engine/runtime/EngineTypes.h"
+#include "engine/ui/Ui.h"
 #include "game/Registration.h"
 
 namespace app {
@@ -62,6 +64,16 @@ App::App(const AppOptions& options) : engine_(std::make_unique<dw::Engine>()) {
     device_->setPlatform(options.platform);
     e.setService(device_);
     dw::startEngineServices(e);
+    // The screen's layout leaves the banner's strip free while the banner shows.
+    e.service<dw::UiSystem>().reservedStrip = [&e](int W, int H) {
+        dw::UiSystem::Strip s;
+        if (const dw::AdMediation* ads = e.findService<dw::AdMediation>())
+            if (const std::optional<int> pos = ads->bannerPosition()) {
+                s.top = *pos == dw::kBannerTop;
+                s.height = dw::kBannerReferenceHeight * dw::Canvas::scaleFor(W, H);
+            }
+        return s;
+    };
 
     ready_ = e.service<dw::SceneManager>().setDataDir(findDataDir(options.dataDir));
 }

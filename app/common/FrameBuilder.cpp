@@ -204,10 +204,30 @@ void FrameBuilder::addWorld(dw::RenderFrame& frame) {
 // ---------------------------------------------------------------- the screen
 
 void FrameBuilder::addScreen(dw::RenderFrame& frame, int W, int H) {
+    auto& ui = engine_.service<dw::UiSystem>();
+    const dw::Button* focus = ui.focused();
     // Each element hands over its own items; a hidden canvas hides all of its elements.
-    engine_.service<dw::UiSystem>().forEachInDrawOrder([&](dw::ScreenElement& e) {
-        if (!onHiddenCanvas(e)) e.describe(frame.screen, W, H);
+    ui.forEachInDrawOrder([&](dw::ScreenElement& e) {
+        if (onHiddenCanvas(e)) return;
+        // The keyboard's focus: a ring around the button, drawn with the button's element.
+        if (focus && &e == static_cast<const dw::ScreenElement*>(focus)) frame.add(focusRing(*focus, W, H));
+        e.describe(frame.screen, W, H);
     });
+}
+
+dw::ScreenRect FrameBuilder::focusRing(const dw::Button& b, int W, int H) {
+    const float scale = dw::Canvas::scaleFor(W, H);
+    const dw::Rect r = b.screenRect(W, H);
+    const float pad = 4.0f * scale;
+    dw::ScreenRect ring;
+    ring.position = {r.x - pad, r.y - pad};
+    ring.size = {r.w + 2 * pad, r.h + 2 * pad};
+    ring.colour = {0, 0, 0, 0};
+    ring.shape = dw::RectShape::Rounded;
+    ring.cornerRadius = 12.0f * scale;
+    ring.outlineWidth = std::max(2.0f, 4.0f * scale);
+    ring.outlineColour = {1.0f, 0.85f, 0.2f, 1.0f};
+    return ring;
 }
 
 // ---------------------------------------------------------------- the ad network
@@ -219,7 +239,7 @@ dw::Rect FrameBuilder::overlayCloseRect(int W, int H) {
 }
 
 dw::Rect FrameBuilder::bannerRect(int position, int W, int H) {
-    const float h = 50.0f * dw::Canvas::scaleFor(W, H);
+    const float h = dw::kBannerReferenceHeight * dw::Canvas::scaleFor(W, H);
     return dw::Rect{0, position == dw::kBannerTop ? float(H) - h : 0.0f, float(W), h};
 }
 

@@ -30,6 +30,7 @@
 #include "engine/anim/AnimationPlayer.h"
 #include "engine/core/Engine.h"
 #include "engine/render/RenderFrame.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/ScreenElement.h"
 
 namespace app {
@@ -48,6 +49,8 @@ public:
 
     // The ad overlay's close button on a W x H screen (pixels, origin bottom left).
     static dw::Rect overlayCloseRect(int W, int H);
+    // The ring that marks the button with the keyboard's focus.
+    static dw::ScreenRect focusRing(const dw::Button& b, int W, int H);
     // The banner strip at a position code (dw::kBannerTop / kBannerBottom).
     static dw::Rect bannerRect(int position, int W, int H);
 

@@ -47,6 +47,8 @@ enum class BannerSize { Smart };
 // Banner position codes as the service numbers them.
 inline constexpr int kBannerTop = 1;
 inline constexpr int kBannerBottom = 2;
+// The banner's height in pixels of the 800 x 480 reference screen (scaled like the HUD).
+inline constexpr float kBannerReferenceHeight = 50.0f;
 
 // Every event of the service, in the order of the subscription calls below.
 enum class AdEvent {

@@ -39,6 +39,9 @@ public:
 
     // Canvases with a higher order are drawn later, on top, and take input first.
     int sortOrder = 0;
+    // Menus: the arrow keys (and a gamepad's d-pad) move a focus between this canvas's
+    // buttons, Enter (a gamepad's A) clicks the focused one.
+    bool keyNavigation = false;
 
     Rect screenRect(int W, int H) const { return Rect{0, 0, float(W), float(H)}; }
 };

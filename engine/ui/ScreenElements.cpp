@@ -34,7 +34,10 @@ bool sameText(std::string_view a, std::string_view b) {
 
 // ---------------------------------------------------------------- Canvas, UiRect
 
-void Canvas::bind(Binding<Canvas>& b) { b.field("sortOrder", &Canvas::sortOrder); }
+void Canvas::bind(Binding<Canvas>& b) {
+    b.field("sortOrder", &Canvas::sortOrder);
+    b.field("keyNavigation", &Canvas::keyNavigation);
+}
 
 float Canvas::scaleFor(int W, int H) {
     if (W <= 0 || H <= 0) return 1.0f;
@@ -50,8 +53,10 @@ void UiRect::bind(Binding<UiRect>& b) {
 }
 
 Rect UiRect::screenRect(int W, int H) const {
-    // The parent rect: the nearest ancestor with a placement, up to the canvas.
+    // The parent rect: the nearest ancestor with a placement, up to the canvas (the screen
+    // less what the banner takes).
     Rect parent{0, 0, float(W), float(H)};
+    if (const UiSystem* ui = engine().findService<UiSystem>()) parent = ui->layoutArea(W, H);
     for (Object* o = object().parent(); o; o = o->parent()) {
         if (const UiRect* r = o->find<UiRect>()) {
             parent = r->screenRect(W, H);

@@ -72,9 +72,13 @@ bool empty(const Rect& r) { return r.w <= 0 || r.h <= 0; }
 
 // The plate of an image or a GUI texture: its rect in its colour, shaped by its sprite's name.
 ScreenRect plate(const Rect& r, const Vec4& colour, std::string_view sprite, const Button* button, float scale) {
-    ScreenRect s = rectAt(r);
+    const RectShape shape = shapeFor(sprite, button != nullptr);
+    // A disc stays round on every screen, however its rect was stretched to fit it (a GUI
+    // texture's inset is scaled per axis): the largest circle centred in the rect.
+    const float d = std::min(r.w, r.h);
+    ScreenRect s = rectAt(shape == RectShape::Circle ? Rect{r.x + (r.w - d) * 0.5f, r.y + (r.h - d) * 0.5f, d, d} : r);
     s.colour = colour;
-    s.shape = shapeFor(sprite, button != nullptr);
+    s.shape = shape;
     s.cornerRadius = 10.0f * scale;
     return s;
 }

@@ -107,6 +107,79 @@ void UiSystem::dropHidden() {
                  holds_.end());
 }
 
+Rect UiSystem::layoutArea(int W, int H) const {
+    Rect r{0, 0, float(W), float(H)};
+    if (!reservedStrip) return r;
+    const Strip s = reservedStrip(W, H);
+    const float h = std::clamp(s.height, 0.0f, float(H) * 0.5f);
+    r.h -= h;
+    if (!s.top) r.y += h;
+    return r;
+}
+
+Button* UiSystem::focused() const {
+    auto c = focus_.lock();
+    auto* b = dynamic_cast<Button*>(c.get());
+    return b && !b->destroyed() && b->isActiveAndEnabled() ? b : nullptr;
+}
+
+std::vector<Button*> UiSystem::focusable(int W, int H) const {
+    std::vector<Button*> out;
+    engine_.forEachActive<Button>([&](Button& b) {
+        const Canvas* c = b.canvas();
+        if (!c || !c->enabled() || !c->keyNavigation || !b.isInteractable()) return;
+        const Rect r = b.screenRect(W, H);
+        if (r.w <= 0 || r.h <= 0) return;
+        if (buttonAt(r.centre(), W, H) == &b) out.push_back(&b);
+    });
+    return out;
+}
+
+void UiSystem::navigate(const Input& in, int W, int H) {
+    const std::vector<Button*> all = focusable(W, H);
+    Button* f = focused();
+    if (f && std::find(all.begin(), all.end(), f) == all.end()) f = nullptr;
+    if (all.empty()) {
+        focus_.reset();
+        return;
+    }
+    if (!f) {
+        // The highest button, the leftmost of a row.
+        f = *std::min_element(all.begin(), all.end(), [&](Button* a, Button* b) {
+            const Vec2 pa = a->screenRect(W, H).centre(), pb = b->screenRect(W, H).centre();
+            if (std::abs(pa.y - pb.y) > 1.0f) return pa.y > pb.y;
+            return pa.x < pb.x;
+        });
+        focus_ = f->object().shareComponent(f);
+    }
+    Vec2 dir(0, 0);
+    if (in.keyDown(Key::Up) || in.keyDown(Key::W)) dir = Vec2(0, 1);
+    else if (in.keyDown(Key::Down) || in.keyDown(Key::S)) dir = Vec2(0, -1);
+    else if (in.keyDown(Key::Left) || in.keyDown(Key::A)) dir = Vec2(-1, 0);
+    else if (in.keyDown(Key::Right) || in.keyDown(Key::D)) dir = Vec2(1, 0);
+    if (dir != Vec2(0, 0)) {
+        const Vec2 from = f->screenRect(W, H).centre();
+        Button* best = nullptr;
+        float bestScore = 0;
+        for (Button* b : all) {
+            if (b == f) continue;
+            const Vec2 d = b->screenRect(W, H).centre() - from;
+            const float along = d.x * dir.x + d.y * dir.y;
+            if (along <= 1.0f) continue;
+            // Straight on beats off to the side.
+            const float score = along + 2.0f * std::abs(d.x * dir.y - d.y * dir.x);
+            if (!best || score < bestScore) {
+                best = b;
+                bestScore = score;
+            }
+        }
+        if (best) focus_ = best->object().shareComponent(best);
+    } else if (in.keyDown(Key::Enter)) {
+        auto keep = f->object().shareComponent(f);
+        f->click();
+    }
+}
+
 void UiSystem::sampleInput() {
     Input& in = engine_.service<Input>();
     const int W = in.screenWidth(), H = in.screenHeight();
@@ -146,6 +219,8 @@ void UiSystem::sampleInput() {
     if (in.primaryButtonDown()) down(kMouse, pointer, W, H);
     else if (in.primaryButton()) move(kMouse, pointer, W, H);
     else if (in.primaryButtonUp()) up(kMouse, pointer, W, H, false);
+
+    navigate(in, W, H);
 }
 
 Button* UiSystem::findButton(std::string_view name) const {

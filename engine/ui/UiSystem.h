@@ -6,7 +6,8 @@
 //   when it is interactable; a joystick there is grabbed;
 // - when the touch is lifted on the same button, the button clicks, then releases; lifted
 //   elsewhere, it only releases; a cancelled touch only releases;
-// - a button or stick that is hidden while held is let go without any call.
+// - a button hidden while held is released (its release handler runs, no click); a stick
+//   hidden while held is let go.
 // Scripted input and the bot use press(), release() and click() by object name (or by path,
 // "Canvas/Panel/OK"); the input service's pendingPresses() are taken here each frame, as
 // (kind, name) with kind "click" (or "tap"), "press" or "release".
@@ -19,9 +20,11 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/ScreenElement.h"
 
 namespace dw {
 
+class Input;
 class Button;
 class ScreenElement;
 class VirtualJoystick;
@@ -49,6 +52,25 @@ public:
     // Every active element, lowest first.
     void forEachInDrawOrder(const std::function<void(ScreenElement&)>& fn) const;
 
+    // A strip along the top or bottom edge that something drawn over the game takes (the ad
+    // banner). Placements at the top of a canvas lay out in the rest of the screen, so no
+    // button ends up under it, whatever the aspect ratio. Asked for at every layout; none by
+    // default.
+    struct Strip {
+        bool top = false;
+        float height = 0;  // pixels
+    };
+    std::function<Strip(int W, int H)> reservedStrip;
+    // The screen less the reserved strip.
+    Rect layoutArea(int W, int H) const;
+
+    // The button with the keyboard's focus, on a canvas with keyNavigation (nothing when no
+    // such canvas shows a button). While such buttons show, one always has the focus (at
+    // first the highest, then leftmost); the arrows move it to the nearest button that way,
+    // Enter clicks it. Only buttons that are interactable and on top at their centre count,
+    // so a dialog over a menu takes the focus.
+    Button* focused() const;
+
 private:
     struct Hold {
         int finger = 0;
@@ -60,6 +82,9 @@ private:
     void up(int finger, Vec2 p, int W, int H, bool cancelled);
     void dropHidden();
     Hold* holdOf(int finger);
+    void navigate(const Input& in, int W, int H);
+    std::vector<Button*> focusable(int W, int H) const;
+    std::weak_ptr<Component> focus_;
 
     Engine& engine_;
     std::vector<Hold> holds_;

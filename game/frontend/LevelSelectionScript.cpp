@@ -1,3 +1,4 @@
+#include "engine/input/Input.h"
 #include "game/frontend/LevelSelectionScript.h"
 
 #include "engine/audio/AudioSource.h"
@@ -78,6 +79,10 @@ void LevelSelectionScript::GetLevelData() {
     p.setInt(Keys::BusStopsCount, busStops[i]);
     p.setInt(Keys::PassengersCount, passengers[i]);
     p.setInt(Keys::LevelTime, time[i]);
+}
+
+void LevelSelectionScript::everyFrame() {
+    if (input().keyDown(dw::Key::Escape)) BackButtonClick();
 }
 
 void LevelSelectionScript::BackButtonClick() {

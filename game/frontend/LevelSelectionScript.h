@@ -42,6 +42,8 @@ public:
     std::vector<int> time{300, 300, 320, 320, 380, 305, 320, 320, 310, 280};
 
     void onFirstFrame() override;
+    // The back key (Escape, a gamepad's B) goes back as the BACK button does.
+    void everyFrame() override;
     void onAppPause(bool paused) override;
     void onAppQuit() override;
 

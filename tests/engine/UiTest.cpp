@@ -261,6 +261,80 @@ TEST_F(UiTest, AButtonHiddenWhileHeldIsReleasedOnce) {
     EXPECT_FALSE(b.isPressed());
 }
 
+// A menu worked with keys: the focus starts on the highest button (the leftmost of a row),
+// the arrows move it to the nearest button that way, Enter clicks it.
+TEST_F(UiTest, ArrowsMoveTheFocusOfAKeyMenuAndEnterClicks) {
+    canvas->find<Canvas>()->keyNavigation = true;
+    Button& play = button("Play", 300, 300);
+    Button& more = button("More", 200, 150);
+    Button& rate = button("Rate", 420, 150);
+    Button& like = button("Like", 650, 20);
+    e.frame(kStep);
+    EXPECT_EQ(ui.focused(), &play);
+    struct Step {
+        Key key;
+        Button* then;
+    };
+    const Step steps[] = {
+        {Key::Down, &more},  // More and Rate are as far down; More is less off to the side
+        {Key::Right, &rate}, {Key::Right, &like}, {Key::Right, &like},  // nothing further right
+        {Key::Up, &rate},    {Key::Left, &more},  {Key::Up, &play},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(keyName(s.key)) + " to " + s.then->object().name());
+        input.setKey(s.key, true);
+        e.frame(kStep);
+        input.setKey(s.key, false);
+        e.frame(kStep);
+        EXPECT_EQ(ui.focused(), s.then);
+    }
+    input.setKey(Key::Enter, true);
+    e.frame(kStep);
+    e.frame(kStep);  // held: one click per press
+    input.setKey(Key::Enter, false);
+    e.frame(kStep);
+    EXPECT_EQ(recorder->calls, (Calls{"press", "click", "release"}));
+
+    // A non-interactable button is passed over; a dialog over the menu takes the focus.
+    rate.setInteractable(false);
+    ObjectRef dialog = e.create("Dialog");
+    dialog->add<Canvas>().sortOrder = 5;
+    dialog->find<Canvas>()->keyNavigation = true;
+    ObjectRef dim = e.create("Dim", dialog.get());  // covers the menu below
+    dim->add<UiRect>().fill = true;
+    dim->add<Image>();
+    Button& yes = button("Yes", 290, 290, dialog.get());
+    e.frame(kStep);
+    EXPECT_EQ(ui.focused(), &yes);
+    dialog->setActive(false);
+    e.frame(kStep);
+    EXPECT_EQ(ui.focused(), &play);
+    input.setKey(Key::Down, true);
+    e.frame(kStep);
+    EXPECT_EQ(ui.focused(), &more);
+
+    // A canvas without key navigation (a level's HUD) never takes the focus.
+    canvas->find<Canvas>()->keyNavigation = false;
+    e.frame(kStep);
+    EXPECT_EQ(ui.focused(), nullptr);
+}
+
+// A strip reserved along an edge (the ad banner) is left out of the canvas's layout.
+TEST_F(UiTest, PlacementsLeaveAReservedStripFree) {
+    Button& low = button("Low", 10, 0);
+    const Rect before = low.screenRect(800, 480);
+    EXPECT_EQ(before.y, 0.0f);
+    ui.reservedStrip = [](int, int H) { return UiSystem::Strip{false, float(H) / 10}; };
+    EXPECT_EQ(low.screenRect(800, 480).y, 48.0f);
+    ui.reservedStrip = [](int, int) { return UiSystem::Strip{true, 60.0f}; };
+    EXPECT_EQ(low.screenRect(800, 480).y, 0.0f);
+    ObjectRef top = e.create("Top", canvas.get());
+    UiRect& r = top->add<UiRect>();
+    r.anchor = r.pivot = Vec3(0, 1, 0);
+    r.size = Vec3(100, 50, 0);
+    EXPECT_EQ(r.screenRect(800, 480).y + r.screenRect(800, 480).h, 420.0f);
+}
+
 TEST_F(UiTest, RectPlacementScalesTheReferenceScreenToFit) {
     ObjectRef o = e.create("Corner", canvas.get());
     UiRect& r = o->add<UiRect>();
