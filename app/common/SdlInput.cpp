@@ -278,8 +278,10 @@ bool SdlInput::handle(const SDL_Event& ev) {
             std::optional<dw::Key> k;
             switch (b) {
                 case SDL_CONTROLLER_BUTTON_A:
+                    // OK on the objective panel, and Enter for the menus' focus.
                     if (down) pending_.push_back({Intent::Ok, {}});
-                    return true;
+                    k = dw::Key::Enter;
+                    break;
                 case SDL_CONTROLLER_BUTTON_B:
                 case SDL_CONTROLLER_BUTTON_START: k = dw::Key::Escape; break;
                 case SDL_CONTROLLER_BUTTON_DPAD_UP: k = dw::Key::Up; break;

@@ -16,7 +16,8 @@
 //   OK: the button the scene hint "ok" names, else the first active, interactable button
 //   named "OK"), F3 and M.
 // - A game controller: the left stick drives the axes "Horizontal" and "Vertical", the
-//   d-pad the arrow keys, A is OK, B (and Start) the back key, either shoulder holds boost.
+//   d-pad the arrow keys, A is OK and Enter, B (and Start) the back key, either shoulder
+//   holds boost.
 //
 // Events are gathered as they arrive and given to the game in the next frame's input phase.
 #include <map>

@@ -89,7 +89,8 @@ WindowGame::WindowGame(const WindowOptions& options) : options_(options), window
     log_.setEcho(options_.app.echoLog);
     const bool unattended = options_.screenshotAt || options_.benchFrames;
     automated_ = unattended || !options_.followFocus;
-    if (options_.recordFile || unattended) fixedStep_ = kFixedStep;
+    // Recordings and automated runs play exactly one fixed frame per turn.
+    if (options_.recordFile || automated_) fixedStep_ = kFixedStep;
     app_ = std::make_unique<App>(options_.app);
     engine().service<dw::AudioSystem>().setBackend(std::make_unique<dw::SdlAudioBackend>(engine().log));
     engine().log.setClock(&engine().time.time);

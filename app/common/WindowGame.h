@@ -5,7 +5,7 @@
 // The loop, once per turn: take the window's events (the player's input goes to SdlInput,
 // the rest is the window's business), play the game in fixed 1/60 s frames, as many as the
 // real time since the last turn holds (at most 0.1 s of it; exactly one per turn while
-// recording, benchmarking or shooting a screenshot at a game time), build the RenderFrame
+// recording, benchmarking, shooting a screenshot at a game time or not following focus), build the RenderFrame
 // from the latest state, draw it, swap. The game asking to quit (Device::requestQuit) ends
 // the loop after that frame. http and https links open in the system's browser.
 //

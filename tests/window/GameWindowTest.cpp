@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -11,15 +12,21 @@
 #include <gtest/gtest.h>
 
 #include "GameSupport.h"
+#include "app/common/FrameBuilder.h"
 #include "app/common/Sim.h"
 #include "app/common/WindowGame.h"
 #include "engine/ads/AdMediation.h"
+#include "engine/anim/AnimationPlayer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Script.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/RenderSettings.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Ui.h"
+#include "game/ads/AdsManager.h"
+#include "game/state/GameConstants.h"
 
 namespace app::test {
 namespace {
@@ -766,6 +773,280 @@ TEST_F(WindowGameTest, ASessionWithAnAdClosedAndATripToTheBackgroundReplaysHeadl
     ASSERT_EQ(runSimulation(so, &replay).status, kConditionMet);
     EXPECT_EQ(replay.engine().service<dw::Input>().screenWidth(), W);
     EXPECT_EQ(printed(replay.engine().log), windowLines);
+}
+
+
+// ---- play with keys, a gamepad and the menus' focus -------------------------------------------
+
+namespace play {
+
+WindowOptions levelOptions(const TempFolder& folder, const std::string& scene, int W, int H, bool record) {
+    WindowOptions o;
+    o.app.dataDir = repoData().string();
+    o.app.prefsPath = (folder / "prefs.sqlite").string();
+    o.app.echoLog = false;
+    o.scene = scene;
+    o.followFocus = false;
+    if (record) o.recordFile = (folder / "session.txt").string();
+    o.width = W;
+    o.height = H;
+    o.sizeGiven = true;
+    return o;
+}
+
+float yawOf(const dw::Object& o) {
+    const glm::vec3 f = o.transform().forward();
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+
+std::string clipOf(dw::Object& dog) {
+    const dw::AnimationPlayer* a = dog.find<dw::AnimationPlayer>();
+    return a ? a->current() : std::string();
+}
+
+// Lines the ad manager writes for each pause advertisement asked for (or skipped, or asked
+// for with no manager loaded).
+size_t pauseAdRequests(const dw::Log& log) {
+    size_t n = 0;
+    for (const std::string& l : log.lines())
+        if (l.find("AdsManager ShowInterstitial") != std::string::npos ||
+            l.find("Pause First Ad Skiped") != std::string::npos ||
+            l.find(game::AdsManager::kUnavailableLine) != std::string::npos)
+            ++n;
+    return n;
+}
+
+}  // namespace play
+
+// Until the controls show: Enter now and then, for the objective panel's OK. The first
+// second lets the intro hide the controls it starts with.
+#define PLAY_UNTIL_THE_STICK_SHOWS(g, e)                                             \
+    for (int turn = 0; (turn < 60 || !(e).find("JoyStick")) && turn < 1500; ++turn) { \
+        if (turn % 30 == 10) pushKey(true, SDLK_RETURN);                            \
+        if (turn % 30 == 12) pushKey(false, SDLK_RETURN);                           \
+        ASSERT_TRUE((g).frame());                                                   \
+    }                                                                               \
+    ASSERT_TRUE((e).find("JoyStick")) << "the objective panel's OK gives the dog its controls"
+
+TEST_F(WindowGameTest, TheUpKeyOrAGamepadAloneRunTheDogStraightAndTheSessionReplaysHeadless) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "a gamepad's stick pushed up" : "the Up key");
+        TempFolder folder("keys");
+        const WindowOptions o = play::levelOptions(folder, "Level1", 960, 540, true);
+        auto g = std::make_unique<WindowGame>(o);
+        ASSERT_TRUE(g->start());
+        dw::Engine& e = g->engine();
+        PLAY_UNTIL_THE_STICK_SHOWS(*g, e);
+        turns(*g, 10);
+        dw::ObjectRef dog = e.find("GermanShepherd");
+        ASSERT_TRUE(dog);
+        const glm::vec3 start = dog->transform().position();
+        const float yaw = play::yawOf(*dog);
+
+        int index = -1;
+        SDL_Joystick* stick = nullptr;
+        if (pad) {
+            index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+            ASSERT_GE(index, 0) << SDL_GetError();
+            stick = SDL_JoystickOpen(index);
+            ASSERT_TRUE(stick) << SDL_GetError();
+            SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -32767);  // up
+        } else {
+            pushKey(true, SDLK_UP);
+        }
+        turns(*g, 120);  // 2 s at the window's fixed 1/60 s
+        EXPECT_EQ(play::clipOf(*dog), "run");
+        const glm::vec3 moved = dog->transform().position() - start;
+        EXPECT_GE(glm::length(glm::vec2(moved.x, moved.z)), 15.0f);
+        EXPECT_LT(std::abs(play::yawOf(*dog) - yaw), 5.0f);
+        const glm::vec3 forward = dog->transform().forward();
+        EXPECT_GT(glm::dot(glm::normalize(moved), forward), 0.99f) << "straight ahead";
+
+        if (pad) SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, 0);
+        else pushKey(false, SDLK_UP);
+        turns(*g, 5);
+        EXPECT_EQ(play::clipOf(*dog), "idle");
+        const glm::vec3 end = dog->transform().position();
+        const uint64_t frames = e.time.frame;
+        g->stop();
+        if (pad) {
+            SDL_JoystickClose(stick);
+            SDL_JoystickDetachVirtual(index);
+        }
+
+        App replay(quietOptions());
+        SimOptions so;
+        so.scene = "Level1";
+        so.frames = static_cast<long long>(frames);
+        so.inputFile = o.recordFile;
+        ASSERT_EQ(runSimulation(so, &replay).status, kConditionMet);
+        dw::ObjectRef replayDog = replay.engine().find("GermanShepherd");
+        ASSERT_TRUE(replayDog);
+        EXPECT_EQ(replayDog->transform().position(), end);
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+// Escape pauses once per press however long it is held, and the next press resumes; after ten
+// pauses the dog's colliders are still with the dog.
+TEST_F(WindowGameTest, TenPausesWithEscapeAskForTenAdsAndLeaveTheDogInOnePiece) {
+    TempFolder folder("pauses");
+    auto g = std::make_unique<WindowGame>(play::levelOptions(folder, "Level1", 800, 480, false));
+    ASSERT_TRUE(g->start());
+    dw::Engine& e = g->engine();
+    PLAY_UNTIL_THE_STICK_SHOWS(*g, e);
+    dw::ObjectRef dog = e.find("GermanShepherd");
+    ASSERT_TRUE(dog);
+    const size_t before = play::pauseAdRequests(e.log);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE("pause " + std::to_string(i + 1));
+        pushKey(true, SDLK_UP);
+        turns(*g, 12);
+        pushKey(false, SDLK_UP);
+        pushKey(true, SDLK_ESCAPE);
+        turns(*g, i == 0 ? 30 : 2);  // the first press held for half a second
+        pushKey(false, SDLK_ESCAPE);
+        turns(*g, 2);
+        EXPECT_EQ(e.time.timeScale, 0.0);
+        EXPECT_EQ(play::pauseAdRequests(e.log) - before, size_t(i + 1));
+        if (dw::AdMediation* ads = e.findService<dw::AdMediation>(); ads && ads->overlay().kind != dw::AdOverlay::None)
+            ads->closeOverlay();
+        turns(*g, 20);
+        pushKey(true, SDLK_ESCAPE);
+        turns(*g, 1);
+        pushKey(false, SDLK_ESCAPE);
+        turns(*g, 2);
+        EXPECT_EQ(e.time.timeScale, 1.0) << "the next press resumes";
+    }
+    turns(*g, 90);
+    auto& physics = e.service<dw::PhysicsSystem>();
+    const glm::vec3 at = dog->transform().position();
+    int colliders = 0;
+    std::function<void(dw::Object&)> check = [&](dw::Object& o) {
+        for (const auto& c : o.components())
+            if (auto* col = dynamic_cast<dw::Collider*>(c.get()); col && col->bodyId() >= 0) {
+                ++colliders;
+                EXPECT_LT(glm::length(physics.world().pose(col->bodyId()).position - at), 1.0f) << o.name();
+            }
+        for (dw::Object* child : o.children()) check(*child);
+    };
+    check(*dog);
+    EXPECT_GE(colliders, 2);
+}
+
+// From the first scene, keys alone: the main menu (focus on PLAY), the level selection and
+// back, level 1 and its objective panel's OK, the level's HUD; at three sizes, with the banner up,
+// no button lies under the banner (the pixels at each button's lower edge are the button's)
+// and the stick's knob is round.
+TEST_F(WindowGameTest, TheKeyboardAloneWorksTheMenusAndTheBannerCoversNoButton) {
+    const char* keep = std::getenv("DOGWATCH_KEEP_SHOTS");  // a folder to keep the pictures in
+    for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(2400, 1080), glm::ivec2(1024, 768)}) {
+        const std::string label = std::to_string(size.x) + "x" + std::to_string(size.y);
+        SCOPED_TRACE(label);
+        TempFolder folder("menus");
+        game::GameConstants::sceneToLoad = "MainMenu";  // as at a program's start
+        auto g = std::make_unique<WindowGame>(play::levelOptions(folder, "", size.x, size.y, false));
+        ASSERT_TRUE(g->start());
+        dw::Engine& e = g->engine();
+        auto& scenes = e.service<dw::SceneManager>();
+        auto& ui = e.service<dw::UiSystem>();
+        dw::AdMediation* ads = e.findService<dw::AdMediation>();
+        ASSERT_TRUE(ads);
+        const auto until = [&](const std::function<bool()>& done, int most) {
+            for (int i = 0; i < most && !done(); ++i)
+                if (!g->frame()) return false;
+            return done();
+        };
+        const auto press = [&](SDL_Keycode k) {
+            pushKey(true, k);
+            turns(*g, 1);
+            pushKey(false, k);
+            turns(*g, 2);
+        };
+        const auto checkScreen = [&](const std::string& name) {
+            SCOPED_TRACE(name);
+            const glm::ivec2 px = g->window().drawableSize();
+            const Image shot = pixels(*g);
+            if (keep) dw::writePng((fs::path(keep) / (name + "-" + label + ".png")).string(), px.x, px.y, shot.rgba);
+            const std::optional<int> pos = ads->bannerPosition();
+            ASSERT_TRUE(pos) << "the banner is up";
+            const dw::Rect strip = FrameBuilder::bannerRect(*pos, px.x, px.y);
+            const glm::vec3 bannerColour(0.96f, 0.96f, 0.92f);
+            EXPECT_TRUE(dw::test::coloursNear(shot.at(3, int(strip.y + strip.h * 0.5f)), bannerColour, 4.0f / 255));
+            int buttons = 0;
+            e.forEachActive<dw::Button>([&](dw::Button& b) {
+                const dw::Canvas* c = b.canvas();
+                if (c && !c->enabled()) return;
+                const dw::Rect r = b.screenRect(px.x, px.y);
+                if (r.w <= 0 || r.h <= 0 || ui.buttonAt(r.centre(), px.x, px.y) != &b) return;
+                ++buttons;
+                const bool clear = r.y >= strip.y + strip.h || r.y + r.h <= strip.y;
+                EXPECT_TRUE(clear) << b.object().name() << " lies under the banner";
+                const glm::vec2 edge(r.centre().x, *pos == dw::kBannerTop ? r.y + r.h - 3 : r.y + 3);
+                EXPECT_FALSE(dw::test::coloursNear(shot.at(int(edge.x), int(edge.y)), bannerColour, 8.0f / 255))
+                    << b.object().name() << "'s lower edge shows the banner";
+            });
+            EXPECT_GT(buttons, 0);
+        };
+
+        ASSERT_TRUE(until([&] { return scenes.currentName() == "MainMenu" && ads->bannerPosition(); }, 1800));
+        turns(*g, 5);
+        ASSERT_TRUE(ui.focused());
+        EXPECT_EQ(ui.focused()->object().name(), "Start");
+        checkScreen("main-menu");
+
+        press(SDLK_RETURN);
+        ASSERT_TRUE(until([&] { return scenes.currentName() == "LevelSelectionScroll"; }, 300));
+        turns(*g, 5);
+        checkScreen("ten-levels");
+        press(SDLK_ESCAPE);
+        ASSERT_TRUE(until([&] { return scenes.currentName() == "MainMenu"; }, 300));
+        turns(*g, 5);
+        press(SDLK_RETURN);
+        ASSERT_TRUE(until([&] { return scenes.currentName() == "LevelSelectionScroll"; }, 300));
+        turns(*g, 5);
+        for (int i = 0; i < 12 && !(ui.focused() && ui.focused()->object().name() == "Level Button 1"); ++i) {
+            const std::string at = ui.focused() ? ui.focused()->object().name() : "";
+            press(at.rfind("Level Button", 0) == 0 ? SDLK_LEFT : SDLK_DOWN);
+        }
+        ASSERT_TRUE(ui.focused() && ui.focused()->object().name() == "Level Button 1");
+        press(SDLK_RETURN);
+        ASSERT_TRUE(until([&] { return scenes.currentName() == "Level1"; }, 600));
+        PLAY_UNTIL_THE_STICK_SHOWS(*g, e);
+        turns(*g, 30);
+        checkScreen("level1");
+
+        // The knob: as wide as it is tall.
+        const glm::ivec2 px = g->window().drawableSize();
+        const Image shot = pixels(*g);
+        dw::ObjectRef knob = e.find("Knob");
+        ASSERT_TRUE(knob);
+        const glm::vec2 c = knob->find<dw::GuiTexture>()->screenRect(px.x, px.y).centre();
+        const glm::vec3 inside = shot.at(int(c.x), int(c.y));
+        const auto reach = [&](glm::ivec2 step) {
+            int n = 0;
+            while (n < 400 && glm::length(shot.at(int(c.x) + step.x * n, int(c.y) + step.y * n) - inside) < 0.1f) ++n;
+            return n;
+        };
+        const int wide = reach({1, 0}) + reach({-1, 0});
+        const int tall = reach({0, 1}) + reach({0, -1});
+        EXPECT_GT(wide, 20);
+        EXPECT_NEAR(wide, tall, 4) << "a round knob";
+        g->stop();
+    }
+
+    // Escape on the main menu leaves the game.
+    TempFolder folder("quit");
+    auto g = std::make_unique<WindowGame>(play::levelOptions(folder, "MainMenu", 800, 480, false));
+    ASSERT_TRUE(g->start());
+    turns(*g, 10);
+    pushKey(true, SDLK_ESCAPE);
+    bool ended = false;
+    for (int i = 0; i < 5 && !ended; ++i) ended = !g->frame();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(g->engine().log.contains("quit requested"));
 }
 
 }  // namespace
