@@ -435,7 +435,8 @@ void WindowGame::addSaveNotice(dw::RenderFrame& frame) {
     if (notice.empty()) return;
     const float s = dw::Canvas::scaleFor(W_, H_);
     dw::ScreenRect back;
-    back.size = {420.0f * s, 26.0f * s};
+    // Wide enough for the longest notice at this size, never wider than the screen.
+    back.size = {std::min(480.0f * s, float(W_) - 16.0f * s), 24.0f * s};
     back.position = {(float(W_) - back.size.x) * 0.5f, 6.0f * s};
     back.colour = {0, 0, 0, 0.5f};
     back.shape = dw::RectShape::Rounded;
@@ -445,7 +446,7 @@ void WindowGame::addSaveNotice(dw::RenderFrame& frame) {
     t.text = notice;
     t.position = back.position;
     t.size = back.size;
-    t.pixelSize = 16.0f * s;
+    t.pixelSize = 14.0f * s;
     t.colour = {1, 0.85f, 0.6f, 1};
     t.align = dw::TextAlign::Centre;
     frame.add(t);

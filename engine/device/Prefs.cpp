@@ -230,6 +230,12 @@ std::string salvageNote(const Salvage& s) {
     return note + ", lost " + (lost.empty() ? "none that could be seen" : lost);
 }
 
+// The player's words when the store could not be opened for writing at all.
+std::string openNotice(const std::string& why, const std::string& otherwise) {
+    if (why.find("disk is full") != std::string::npos) return "Progress could not be saved: disk full";
+    return "Progress could not be saved: " + otherwise;
+}
+
 // The player's words for a failed write.
 std::string noticeFor(int rc) {
     switch (rc & 0xff) {
@@ -272,6 +278,7 @@ Prefs::Prefs(fs::path file, Log& log) : file_(std::move(file)), log_(log) {
         }
         sqlite3_close_v2(source);
         log_.write(line);
+        notice_ = openNotice(why, "the save file cannot be written");
         return;
     }
 
@@ -307,6 +314,8 @@ Prefs::Prefs(fs::path file, Log& log) : file_(std::move(file)), log_(log) {
     closeDb();
     if (!openMemory(nullptr, memWhy)) line += " (memory store failed too: " + memWhy + ")";
     log_.write(line);
+    // Nothing of this session reaches the disk: the player is told so, as after a failed write.
+    notice_ = openNotice(why, opened == Opened::Busy ? "the save file is in use" : "the save file cannot be made");
 }
 
 // Moves the damaged file aside and starts a fresh store with whatever rows can still be read.

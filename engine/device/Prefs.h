@@ -14,6 +14,8 @@
 // it back for the rest of the session, and retried with the next write, at save(), when the
 // game goes to the background and by retryPending(). Until a retry succeeds notice() holds the
 // line to show the player ("Progress could not be saved: disk full"); it is also logged once.
+// A store that had to live in memory from the start (a full disk, a read-only or locked file)
+// holds such a notice for the whole run beside its one error line.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

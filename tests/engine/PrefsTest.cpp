@@ -239,9 +239,11 @@ TEST_F(PrefsTest, UnusablePlacesFallBackToMemory) {
         prefs.save();
         EXPECT_EQ(prefs.getInt("Selected Level", 1), 4);
         EXPECT_EQ(prefs.getString("Objective"), "chase");
+        EXPECT_EQ(prefs.notice(), "Progress could not be saved: the save file cannot be made");
         EXPECT_EQ(log.lines().size(), 1u);
     }
     EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    EXPECT_TRUE(Prefs(dir / "fine.sqlite", log).notice().empty()) << "a store that opens has nothing to say";
     EXPECT_EQ(readBytes(blocker), "x");
     EXPECT_FALSE(fs::exists(dir / "folder.sqlite.corrupt-1"));
 }
@@ -594,6 +596,7 @@ TEST_F(PrefsTest, AFullDiskAtTheFirstStartLeavesNoFiles) {
         EXPECT_NE(log.lines()[0].find("cannot create"), std::string::npos) << log.lines()[0];
         prefs.setInt("Levels Unlocked", 2);
         EXPECT_EQ(prefs.getInt("Levels Unlocked"), 2);
+        EXPECT_EQ(prefs.notice(), "Progress could not be saved: disk full");
     }
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
