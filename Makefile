@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all setup setup-play configure configure-play build test sim play bench install icon clean sanitize fuzz
+.PHONY: all setup setup-play configure configure-play build test sim play bench install icon components-doc clean sanitize fuzz
 
 all: build
 
@@ -47,6 +47,10 @@ install: configure-play
 icon: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target dogwatch
 	@xvfb-run -a $(BUILD)/dogwatch --scene Icon --size 256x256 --screenshot-at 0.5 --screenshot packaging/dogwatch.png
+
+# docs/components.md, from the registry (a test fails when it is out of date).
+components-doc: configure-play
+	@cmake --build $(BUILD) -j $(JOBS) --target components-doc
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x $$b ] && $$b; done

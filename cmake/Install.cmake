@@ -14,3 +14,8 @@ install(FILES packaging/dogwatch.6 packaging/dogwatch-sim.6 DESTINATION ${CMAKE_
 # The installed game plays from another folder; the desktop entry and manual pages are valid.
 add_test(NAME install.plays_from_its_prefix COMMAND ${CMAKE_SOURCE_DIR}/tools/check-install.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(install.plays_from_its_prefix PROPERTIES TIMEOUT 600)
+
+# The reference of the scene components, written from the registry itself.
+add_custom_target(components-doc
+  COMMAND sh -c "\"$<TARGET_FILE:dogwatch-sim>\" --list-components > \"${CMAKE_SOURCE_DIR}/docs/components.md\""
+  DEPENDS dogwatch-sim VERBATIM)

@@ -1,5 +1,7 @@
 #include "app/common/Sim.h"
 
+#include "app/common/ComponentList.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -51,11 +53,18 @@ std::optional<int> parseSimArgs(int argc, char** argv, SimOptions& o) {
                        },
                        "WxH", "screen size"));
     auto* dd = cli.add_option("--data", data, "folder holding scenes/ and assets/");
+    bool listComponentsWanted = false;
+    cli.add_flag("--list-components", listComponentsWanted,
+                 "print every component a scene may carry, with its fields and handlers, and exit");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = cli.exit(e);
         return code == 0 ? 0 : kBadArguments;
+    }
+    if (listComponentsWanted) {
+        std::fputs(listComponents().c_str(), stdout);
+        return 0;
     }
     // Numbers and paths are checked here, each with one line on what was expected.
     constexpr const char* me = "dogwatch-sim";

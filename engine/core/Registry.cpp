@@ -1,5 +1,7 @@
 #include "engine/core/Registry.h"
 
+#include <cstdio>
+
 #include "engine/core/Engine.h"
 
 namespace dw {
@@ -82,5 +84,27 @@ bool Registry::call(Component& c, std::string_view handler, const ObjectRef& arg
     h->call(c, 0, arg);
     return true;
 }
+
+namespace detail {
+
+std::string showNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+std::string showText(const std::string& v) {
+    std::string out = "\"";
+    for (char c : v) out += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string showVector(const float* v, int n) {
+    std::string out = "[";
+    for (int i = 0; i < n; ++i) out += (i ? ", " : "") + showNumber(v[i]);
+    return out + "]";
+}
+
+}  // namespace detail
 
 }  // namespace dw

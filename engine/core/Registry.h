@@ -41,6 +41,8 @@ struct FieldInfo {
     std::function<void(Component&, Engine*, const std::string&)> label;
     // For component fields (and lists of them): whether an object carries such a component.
     std::function<bool(Object&)> accepts;
+    // The field's value in a component, as a scene file would write it (for the reference).
+    std::function<std::string(const Component&)> show;
 };
 
 enum class ArgKind { None, Integer, Object };
@@ -118,6 +120,26 @@ void assignValue(M& m, const FieldValue& v) {
     }
 }
 
+std::string showNumber(double v);
+std::string showText(const std::string& v);
+std::string showVector(const float* v, int n);
+
+template <class M>
+std::string showValue(const M& m) {
+    if constexpr (std::is_same_v<M, bool>) return m ? "true" : "false";
+    else if constexpr (std::is_integral_v<M>) return std::to_string(m);
+    else if constexpr (std::is_floating_point_v<M>) return showNumber(m);
+    else if constexpr (std::is_same_v<M, std::string>) return showText(m);
+    else if constexpr (std::is_same_v<M, Vec3>) return showVector(&m.x, 3);
+    else if constexpr (std::is_same_v<M, Vec4>) return showVector(&m.x, 4);
+    else if constexpr (IsRef<M>::value) return "none";
+    else if constexpr (IsVector<M>::value) {
+        std::string out = "[";
+        for (const auto& e : m) out += (out.size() > 1 ? ", " : "") + showValue(e);
+        return out + "]";
+    }
+}
+
 template <class M>
 void labelValue(M& m, Engine* e, const std::string& label) {
     if constexpr (IsRef<M>::value) {
@@ -166,6 +188,7 @@ public:
         f.label = [member](Component& c, Engine* e, const std::string& l) {
             detail::labelValue(static_cast<T&>(c).*member, e, l);
         };
+        f.show = [member](const Component& c) { return detail::showValue(static_cast<const T&>(c).*member); };
         info_.fields.push_back(std::move(f));
         return *this;
     }

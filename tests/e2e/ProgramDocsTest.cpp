@@ -89,4 +89,13 @@ TEST(ProgramDocs, TheControlsAreOneListInHelpReadmeAndManualPage) {
     }
 }
 
+TEST(ProgramDocs, TheComponentReferenceIsUpToDate) {
+    const std::filesystem::path sim = std::filesystem::path(DOGWATCH_BUILD_DIR) / "dogwatch-sim";
+    if (!std::filesystem::exists(sim)) GTEST_SKIP() << sim << " is not built";
+    const std::string listed = run(sim.string() + " --list-components");
+    ASSERT_NE(listed.find("### CatchTheBadGuy"), std::string::npos);
+    EXPECT_EQ(readFile(simtest::sourceDir() / "docs" / "components.md"), listed)
+        << "docs/components.md is out of date: make components-doc";
+}
+
 }  // namespace
