@@ -12,7 +12,7 @@
 namespace {
 
 // Missions whose scene is still being built; a mission leaves this list when it plays.
-const std::set<std::string> kPending = {"Level2", "Level3", "Level4", "Level5",
+const std::set<std::string> kPending = {"Level3", "Level4", "Level5",
                                         "Level6", "Level7", "Level8", "Level9", "Level10"};
 
 struct Played {
