@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/CharConv.h"
+
 namespace app {
 
 namespace {
@@ -42,7 +44,7 @@ std::optional<double> finiteNumberArg(const char* program, const char* flag, con
         number(hi);
     double v = 0;
     const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    const auto [ptr, ec] = dw::fromChars(text.data(), end, v);
     const bool inRange = std::isfinite(v) && (loIncluded ? v >= lo : v > lo) && v <= hi;
     if (text.empty() || ec != std::errc() || ptr != end || !inRange) {
         refuse(program, flag, expected, text);

@@ -1,5 +1,6 @@
 #include "engine/anim/Rig.h"
 
+#include "engine/core/CharConv.h"
 #include "engine/core/ReadFile.h"
 
 #include <yaml-cpp/yaml.h>
@@ -86,7 +87,7 @@ bool FileReader::number(const YAML::Node& node, std::string_view field, float& o
     std::string_view s = node.Scalar();
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     float v = 0;
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    const auto res = dw::fromChars(s.data(), s.data() + s.size(), v);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v)) {
         error(node, field, "expected a number, got \"" + node.Scalar() + "\"");
         return false;

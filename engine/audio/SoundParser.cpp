@@ -67,6 +67,7 @@
 // Every mistake is reported as "file:line: what is wrong"; a sound with any mistake is not
 // made at all (the clip comes out empty).
 #include "engine/audio/SoundDescription.h"
+#include "engine/core/CharConv.h"
 #include "engine/core/Log.h"
 
 #include <charconv>
@@ -126,7 +127,7 @@ std::optional<double> number(std::string_view text) {
     if (text.empty()) return std::nullopt;
     if (text.front() == '+') text.remove_prefix(1);
     double value = 0.0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto [end, ec] = dw::fromChars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/core/CharConv.h"
 #include "engine/core/Log.h"
 
 namespace dw {
@@ -714,7 +715,7 @@ std::vector<std::string> Prefs::dumpLines() const {
             case SQLITE_TEXT: line += quotedText(columnText(all_, 1)); break;
             case SQLITE_FLOAT: {
                 char buf[32];
-                auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(all_, 1));
+                auto res = dw::toChars(buf, buf + sizeof buf, sqlite3_column_double(all_, 1));
                 line.append(buf, res.ptr);
                 break;
             }

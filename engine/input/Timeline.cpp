@@ -14,6 +14,12 @@ namespace dw {
 namespace {
 const char* const kScreenUsage = "screen: expected screen WIDTH HEIGHT, whole pixels from 1 to 16384";
 
+// A number and a finite one: some standard libraries read "inf" and "nan" into a double.
+template <class T>
+bool readFinite(std::istream& ls, T& out) {
+    return static_cast<bool>(ls >> out) && std::isfinite(out);
+}
+
 bool nothingMore(std::istringstream& ls) {
     std::string more;
     return !(ls >> more);
@@ -71,7 +77,7 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
         if (!(ls >> when)) continue;
         if (when == "step") {
             double s;
-            if (!(ls >> s) || s <= 0 || s > 1) fail("step: expected a positive number of seconds up to 1");
+            if (!readFinite(ls, s) || s <= 0 || s > 1) fail("step: expected a positive number of seconds up to 1");
             else tl.step = wholeRateStep(s);
             continue;
         }
@@ -84,7 +90,7 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
         TimelineEvent e;
         e.line = lineNo;
         if (when == "t") {
-            if (!(ls >> e.time) || e.time < 0) {
+            if (!readFinite(ls, e.time) || e.time < 0) {
                 fail("expected a time in seconds after t");
                 continue;
             }
@@ -118,7 +124,7 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
                         ok = false;
                     }
                     // std::stof takes "nan" and "inf": no position of the screen.
-                    ok = ok && static_cast<bool>(ls >> e.position.y) && std::isfinite(e.position.x);
+                    ok = ok && readFinite(ls, e.position.y) && std::isfinite(e.position.x);
                 }
             } else if (ok && e.verb != "up" && e.verb != "cancel") {
                 ok = false;
@@ -149,7 +155,7 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
             while (ok && ls >> more) e.target += " " + more;
             if (!ok) fail(e.action + ": expected a button's object name");
         } else if (e.action == "pointer") {
-            ok = static_cast<bool>(ls >> e.position.x >> e.position.y);
+            ok = readFinite(ls, e.position.x) && readFinite(ls, e.position.y);
             if (!ok) fail("pointer: expected pointer X Y");
         } else if (e.action == "button") {
             ok = static_cast<bool>(ls >> e.verb) && (e.verb == "down" || e.verb == "up");

@@ -239,6 +239,17 @@ TEST(TimelineParse, MistakesAreReportedWithTheirLines) {
         {"t 1 app", "app: expected app pause|resume"},
         {"t 1 app quit", "app: expected app pause|resume"},
         {"t 1 app pause 2", "app: expected app pause|resume"},
+        // Infinities and NaN are no times, steps or places, whichever library reads them.
+        {"t inf click OK", "expected a time in seconds after t"},
+        {"t nan click OK", "expected a time in seconds after t"},
+        {"t 1e999 click OK", "expected a time in seconds after t"},
+        {"step nan", "step: expected"},
+        {"step -inf", "step: expected"},
+        {"t 1 touch down 0 10 nan", "touch: expected"},
+        {"t 1 touch down 0 10 inf", "touch: expected"},
+        {"t 1 pointer nan 5", "pointer: expected pointer X Y"},
+        {"t 1 pointer 5 -inf", "pointer: expected pointer X Y"},
+        {"t 1 axis Horizontal nan", "axis: expected"},
     };
     // All in one file, each after a good line: every mistake is found, at its own line.
     std::string text;
