@@ -6,9 +6,11 @@ ARGS ?=
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 SECONDS ?= 60
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
 PREFIX ?= /usr/local
 
-.PHONY: all setup setup-play configure configure-play build test sim play bench install icon components-doc clean sanitize fuzz
+.PHONY: all setup setup-play configure configure-play build test sim play bench install icon components-doc clean sanitize fuzz web serve-web web-test
 
 all: build
 
@@ -67,5 +69,22 @@ fuzz: setup
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_scene fuzz_timeline fuzz_prefs make_prefs_seed
 	@bash tools/fuzz.sh $(FUZZ_BUILD) $(SECONDS)
 
+# The game as a web page in $(WEB_BUILD)/ (index.html, dogwatch.js, .wasm, .data), built with
+# Debian's emscripten; the libraries from Debian's sources, once per build folder.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@WEB_DEPS=$(WEB_BUILD)/deps/src bash tools/setup.sh --web
+	@bash tools/web-deps.sh $(WEB_BUILD) $(JOBS)
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target dogwatch-web
+
+serve-web: web
+	@echo "serve-web: open http://127.0.0.1:$(WEB_PORT)/"
+	@cd $(WEB_BUILD) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The page in headless Chromium, tapped as on a phone; screenshots in $(WEB_BUILD)/web-test/.
+web-test: web
+	@bash tools/web-test.sh $(WEB_BUILD)
+
 clean:
-	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
