@@ -1,6 +1,6 @@
 #pragma once
-// The objective panel of a level scene: shows the objective of the level in "Selected Level"
-// each time the panel is shown.
+// The objective panel of a level scene: shows the objective of its mission (the level in
+// "Selected Level", or the mission file the scene is) each time the panel is shown.
 #include <string>
 #include <vector>
 
@@ -14,7 +14,7 @@ public:
     DW_SCRIPT(LevelObjectiveScript);
     static void bind(dw::Binding<LevelObjectiveScript>& b);
 
-    int level = 0;            // the level last read from "Selected Level"
+    int level = 0;            // the level whose objective was last shown
     dw::Ref<dw::Text> text;   // the panel's objective text; set in the scene
     // Entry n - 1 for level n; fixed when the script is made.
     std::vector<std::string> missionObjectives{
@@ -35,6 +35,7 @@ public:
 
 private:
     void showObjective();
+    int sceneMission();
 };
 
 }  // namespace game

@@ -3,6 +3,11 @@
 // objective panel of a level.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -409,6 +414,40 @@ TEST(ObjectivePanel, ShowsTheObjectiveOfTheSelectedLevel) {
         SCOPED_TRACE(c.selected);
         ObjectivePanel p(c.selected);
         EXPECT_EQ(p.shown(), c.text);
+    }
+}
+
+TEST(ObjectivePanel, AMissionShowsItsOwnObjectiveWhateverLevelIsSelected) {
+    // The six-level screen writes no "Selected Level": "level 5" is the hit and run's file.
+    struct Case {
+        const char* scene;
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"level 5", "Level6.yaml", "It's a hit and run, catch the suspect"},
+        {"Level10", "Level10.yaml", "Catch the criminal roaming"},
+        {"Icon", "Icon.yaml", "Catch the shooter"},  // no mission: the selected level's
+        {"Level99", "Level99.yaml", "(objective)"},   // a mission with no objective: left alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        GameWorld w;
+        w.prefs().setInt(Keys::SelectedLevel, 3);
+        const auto dir = std::filesystem::temp_directory_path() / ("dogwatch-objective-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / c.file) << "objects: []\n";
+        auto& scenes = w.e.service<dw::SceneManager>();
+        scenes.setBuildList({{c.scene, (dir / c.file).string()}});
+        scenes.load(c.scene);
+        auto panel = w.make("ObjectivePanel");
+        auto label = w.make("ObjectiveText", panel.get());
+        label->add<dw::Text>().text = "(objective)";
+        auto& script = w.add<LevelObjectiveScript>(panel);
+        script.text = label->get<dw::Text>();
+        w.frames(1);
+        EXPECT_EQ(script.text->text, c.text);
+        std::filesystem::remove_all(dir);
     }
 }
 
