@@ -27,6 +27,7 @@ await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
 const url = `http://127.0.0.1:${server.address().port}/`;
 
 let failures = 0, passes = 0;
+
 function check(what, ok, detail = '') {
   if (ok) passes++; else failures++;
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ': ' + detail : ''}`);
@@ -61,7 +62,8 @@ const prefInt = (key) => page.evaluate((k) => Module.ccall('dw_pref_int', 'numbe
 // WebGL keeps no copy of a shown frame, so the screenshot itself is read back.
 async function shot(name) {
   const file = path.join(outDir, name + '.png');
-  const png = await page.screenshot({ path: file, encoding: 'base64' });
+  const png = await page.screenshot({ encoding: 'base64' });
+  fs.writeFileSync(file, Buffer.from(png, 'base64'));
   const stats = await page.evaluate(async (data) => {
     const c = document.getElementById('canvas');
     const turn = getComputedStyle(document.getElementById('turn')).display !== 'none';
@@ -73,17 +75,21 @@ async function shot(name) {
     const x = g.getContext('2d');
     x.drawImage(img, 0, 0, g.width, g.height);
     const d = x.getImageData(0, 0, g.width, g.height).data;
-    const colours = new Set();
+    const colours = new Set(), cells = [];
     let lit = 0;
     for (let i = 0; i < d.length; i += 4) {
-      colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | (d[i + 2] >> 4));
+      cells.push((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | (d[i + 2] >> 4));
+      colours.add(cells[cells.length - 1]);
       if (d[i] + d[i + 1] + d[i + 2] > 60) lit++;
     }
-    return { colours: colours.size, lit: lit / (d.length / 4), turn, width: c.width, height: c.height };
+    return { colours: colours.size, lit: lit / (d.length / 4), turn, width: c.width, height: c.height, cells };
   }, png);
   console.log(`     ${file}: ${stats.width}x${stats.height}, ${stats.colours} colours, ${(stats.lit * 100).toFixed(0)}% lit`);
   return stats;
 }
+
+// The share of a screenshot's cells whose colour differs from another's.
+const changed = (a, b) => a.cells.filter((c, i) => c !== b.cells[i]).length / a.cells.length;
 
 // A finger down and up again a few frames later, as a person taps.
 async function tap(x, y) {
@@ -105,11 +111,18 @@ try {
   const [x, y] = await locate('Menu Canvas/Start');
   check('PLAY is on the screen', x > 0 && y > 0, `${x},${y}`);
   await tap(x, y);
-  await until('PLAY starts a level', async () => (await scene()) !== 'MainMenu', 30);
+  await until('PLAY opens the missions', async () => (await scene()) === 'LevelSelectionScroll', 30);
+  await sleep(1000);
+  const missions = s = await shot('missions-2400x1080');
+  check('the missions are drawn', s.colours > 20 && s.lit > 0.5, `${s.colours} colours`);
+  const [mx, my] = await locate('Selection Canvas/Levels/Level Button 1');
+  check('mission 1 is on the screen', mx > 0 && my > 0, `${mx},${my}`);
+  await tap(mx, my);
   await until('Level1 opens', async () => (await scene()) === 'Level1', 60);
-  await sleep(2000);
+  await sleep(3000);  // its first frames: the scene is built, then drawn
   s = await shot('level1-2400x1080');
-  check('Level1 is drawn', s.colours > 20 && s.lit > 0.2, `${s.colours} colours, ${(s.lit * 100).toFixed(0)}% lit`);
+  check('Level1 is drawn', s.colours > 20 && changed(s, missions) > 0.5,
+        `${s.colours} colours, ${(changed(s, missions) * 100).toFixed(0)}% changed from the missions`);
 
   // Whatever the game has written by now is in IndexedDB after a reload.
   const before = await page.evaluate(() => Module.dwStoreSaved);
