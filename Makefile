@@ -82,9 +82,11 @@ serve-web: web
 	@echo "serve-web: open http://127.0.0.1:$(WEB_PORT)/"
 	@cd $(WEB_BUILD) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
-# The page in headless Chromium, tapped as on a phone; screenshots in $(WEB_BUILD)/web-test/.
-web-test: web
-	@bash tools/web-test.sh $(WEB_BUILD)
+# The headless program under node against the desktop's, then the page in headless Chromium,
+# tapped as on a phone; logs and screenshots in $(WEB_BUILD)/web-test/.
+web-test: web build
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target dogwatch-sim
+	@bash tools/web-test.sh $(WEB_BUILD) $(BUILD)
 
 clean:
 	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
