@@ -3,6 +3,7 @@
 // components (colliders, animation players, path followers, screen elements...).
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace dw {
 
@@ -11,6 +12,12 @@ class Object;
 class Transform;
 class Collider;
 struct Collision;
+
+class Component;
+
+// The per-frame hooks a component type overrides: the frame loop visits only those that have
+// work in each pass. Unknown types (made elsewhere and attached) are visited in both.
+enum FrameHooks : unsigned { kEveryFrameHook = 1u, kAfterFrameHook = 2u, kAllFrameHooks = 3u };
 
 class Component {
 public:
@@ -26,6 +33,9 @@ public:
     bool destroyed() const { return destroyed_; }
 
     const std::string& typeName() const { return typeName_; }
+
+    template <class T>
+    static constexpr unsigned frameHooksOf();
 
     // Hooks, named after the moments the game uses.
     virtual void onLoad() {}
@@ -51,6 +61,25 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool registered_ = false;
+    unsigned hooks_ = kAllFrameHooks;
 };
+
+template <class T>
+constexpr unsigned Component::frameHooksOf() {
+    // &T::hook names the class that last declared it; a hook out of reach (protected) counts
+    // as overridden.
+    unsigned h = 0;
+    if constexpr (requires { &T::everyFrame; }) {
+        if (!std::is_same_v<decltype(&T::everyFrame), void (Component::*)()>) h |= kEveryFrameHook;
+    } else {
+        h |= kEveryFrameHook;
+    }
+    if constexpr (requires { &T::afterFrame; }) {
+        if (!std::is_same_v<decltype(&T::afterFrame), void (Component::*)()>) h |= kAfterFrameHook;
+    } else {
+        h |= kAfterFrameHook;
+    }
+    return h;
+}
 
 }  // namespace dw

@@ -24,6 +24,8 @@ Engine::~Engine() {
     for (auto& o : objects_) o->components_.clear();
     objects_.clear();
     components_.clear();
+    everyFrame_.clear();
+    afterFrame_.clear();
     unstarted_.clear();
     // Services go in the reverse of their registration: later ones may use earlier ones.
     for (auto& p : phases_) p.clear();
@@ -85,6 +87,8 @@ void Engine::registerComponent(Component& c) {
     if (c.registered_) return;
     c.registered_ = true;
     components_.push_back(&c);
+    if (c.hooks_ & kEveryFrameHook) everyFrame_.push_back(&c);
+    if (c.hooks_ & kAfterFrameHook) afterFrame_.push_back(&c);
     if (!c.started_) unstarted_.push_back(&c);
 }
 
@@ -156,14 +160,14 @@ void Engine::frame(double realStep) {
         }
         unstarted_.resize(keep);
     }
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && live(c)) c->everyFrame();
+    for (size_t i = 0; i < everyFrame_.size(); ++i) {
+        Component* c = everyFrame_[i];
+        if (c->started_ && live(c)) c->everyFrame();
     }
     scheduler.tick();
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && live(c)) c->afterFrame();
+    for (size_t i = 0; i < afterFrame_.size(); ++i) {
+        Component* c = afterFrame_[i];
+        if (c->started_ && live(c)) c->afterFrame();
     }
     // End of frame: scene loads, then destructions.
     while (!endOfFrame_.empty()) {
@@ -250,9 +254,9 @@ void Engine::flushDestroyed() {
 
 void Engine::compactComponents() {
     if (!componentsDirty_) return;
-    components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                     [](Component* c) { return !c || c->destroyed_; }),
-                      components_.end());
+    const auto gone = [](Component* c) { return !c || c->destroyed_; };
+    for (auto* list : {&components_, &everyFrame_, &afterFrame_})
+        list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
     unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), [](Component* c) { return c->destroyed_; }),
                      unstarted_.end());
     componentsDirty_ = false;

@@ -189,6 +189,9 @@ private:
 
     std::vector<std::shared_ptr<Object>> objects_;
     std::vector<Component*> components_;
+    // The components whose type has work in the frame's two passes, in the same order.
+    std::vector<Component*> everyFrame_;
+    std::vector<Component*> afterFrame_;
     std::vector<Object*> destroyQueue_;
     std::vector<std::function<void()>> endOfFrame_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

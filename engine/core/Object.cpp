@@ -1,6 +1,7 @@
 #include "engine/core/Object.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/Engine.h"
 
@@ -17,25 +18,62 @@ Mat4 Transform::localToWorld() const {
 
 Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
+namespace {
+// One counter for every world: a stamp is never handed out twice in a process.
+std::atomic<std::uint64_t> nextStamp{1};
+}  // namespace
+
+void Transform::invalidate() {
+    if (dirty_) return;
+    dirty_ = true;
+    for (Object* k : owner_.children_) k->transform_.invalidate();
+}
+
+void Transform::refresh() const {
+    const Transform& p = owner_.parent_->transform_;
+    worldPosition_ = p.transformPoint(localPosition_);
+    worldRotation_ = glm::normalize(p.rotation() * localRotation_);
+    worldScale_ = p.lossyScale() * localScale_;
+    stamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
+    dirty_ = false;
+}
+
+std::uint64_t Transform::worldStamp() const {
+    if (owner_.parent_) {
+        if (dirty_) refresh();
+    } else if (dirty_) {
+        stamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
+        dirty_ = false;
+    }
+    return stamp_;
+}
+
 // position(), setPosition() and rotation() are inline in the header for objects at the top.
-Vec3 Transform::positionUnderParent() const { return owner_.parent_->transform_.transformPoint(localPosition_); }
+Vec3 Transform::positionUnderParent() const {
+    if (dirty_) refresh();
+    return worldPosition_;
+}
 
 void Transform::setPositionUnderParent(const Vec3& world) {
     localPosition_ = owner_.parent_->transform_.inverseTransformPoint(world);
+    touch();
 }
 
 Quat Transform::rotationUnderParent() const {
-    return glm::normalize(owner_.parent_->transform_.rotation() * localRotation_);
+    if (dirty_) refresh();
+    return worldRotation_;
 }
 
 void Transform::setRotation(const Quat& world) {
     if (const Object* p = owner_.parent_) localRotation_ = glm::normalize(glm::inverse(p->transform_.rotation()) * world);
     else localRotation_ = glm::normalize(world);
+    touch();
 }
 
 Vec3 Transform::lossyScale() const {
-    if (const Transform* p = parent()) return p->lossyScale() * localScale_;
-    return localScale_;
+    if (!owner_.parent_) return localScale_;
+    if (dirty_) refresh();
+    return worldScale_;
 }
 
 Vec3 Transform::transformPoint(const Vec3& local) const {
@@ -53,7 +91,9 @@ Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
 }
 
 void Transform::rotate(const Vec3& eulerDegrees) {
+    if (eulerDegrees.x == 0.0f && eulerDegrees.y == 0.0f && eulerDegrees.z == 0.0f) return;
     localRotation_ = glm::normalize(localRotation_ * eulerToQuat(eulerDegrees));
+    touch();
 }
 
 void Transform::rotateAround(const Vec3& worldAxis, float degrees) {
@@ -90,6 +130,8 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
     }
     owner_.parent_ = newParent;
     if (newParent) newParent->children_.push_back(&owner_);
+    dirty_ = false;  // so that touch() reaches the children even if this one was stale
+    touch();
     if (keepWorldPose) {
         setPosition(wp);
         setRotation(wr);

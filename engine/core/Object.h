@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects and their transforms.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -23,11 +24,23 @@ public:
     const Vec3& localPosition() const { return localPosition_; }
     const Quat& localRotation() const { return localRotation_; }
     const Vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        touch();
+    }
+    void setLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        touch();
+    }
+    void setLocalScale(const Vec3& s) {
+        localScale_ = s;
+        touch();
+    }
     Vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalEulerAngles(const Vec3& e) { localRotation_ = eulerToQuat(e); }
+    void setLocalEulerAngles(const Vec3& e) {
+        localRotation_ = eulerToQuat(e);
+        touch();
+    }
 
     // World pose.
     Vec3 position() const;
@@ -64,7 +77,17 @@ public:
     Transform& root();
     const std::string& rootTag() const;
 
+    // Changes whenever the world pose may have changed since it was last read: whoever mirrors
+    // the pose elsewhere (the physics world) compares it with the one it saw and skips the rest.
+    std::uint64_t worldStamp() const;
+
 private:
+    // A local change: the world poses cached here and below are stale.
+    void touch();
+    void invalidate();
+    // Computes the cached world pose of an object with a parent (the same sums as before the
+    // cache, so poses come out bit for bit the same).
+    void refresh() const;
     // The parts of position(), setPosition() and rotation() for an object with a parent.
     Vec3 positionUnderParent() const;
     void setPositionUnderParent(const Vec3& world);
@@ -74,6 +97,13 @@ private:
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    // World pose of an object with a parent, valid while dirty_ is false. For an object at the
+    // top, dirty_ only means "changed since its stamp was last read".
+    mutable Vec3 worldPosition_{0, 0, 0};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 worldScale_{1, 1, 1};
+    mutable std::uint64_t stamp_ = 0;
+    mutable bool dirty_ = true;
 };
 
 class Object : public std::enable_shared_from_this<Object> {
@@ -125,6 +155,7 @@ public:
         auto c = std::make_shared<T>(std::forward<Args>(args)...);
         T& ref = *c;
         if constexpr (requires { T::kType; }) c->typeName_ = T::kType;
+        c->hooks_ = Component::frameHooksOf<T>();
         attach(c);
         return ref;
     }
@@ -174,11 +205,22 @@ inline Vec3 Transform::position() const {
     return owner_.parent_ ? positionUnderParent() : localPosition_;
 }
 inline void Transform::setPosition(const Vec3& world) {
-    if (owner_.parent_) setPositionUnderParent(world);
-    else localPosition_ = world;
+    if (owner_.parent_) {
+        setPositionUnderParent(world);
+    } else {
+        localPosition_ = world;
+        touch();
+    }
 }
 inline Quat Transform::rotation() const {
     return owner_.parent_ ? rotationUnderParent() : localRotation_;
+}
+inline void Transform::touch() {
+    // Below a stale object everything is stale already; an object at the top keeps no cache,
+    // so its children are looked at every time.
+    if (dirty_ && owner_.parent_) return;
+    dirty_ = true;
+    for (Object* k : owner_.children_) k->transform_.invalidate();
 }
 
 }  // namespace dw

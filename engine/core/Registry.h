@@ -228,7 +228,11 @@ public:
         TypeInfo info;
         info.name = name;
         info.isScript = isScript;
-        info.make = [] { return std::static_pointer_cast<Component>(std::make_shared<T>()); };
+        info.make = [] {
+            auto c = std::make_shared<T>();
+            c->hooks_ = Component::frameHooksOf<T>();
+            return std::static_pointer_cast<Component>(c);
+        };
         Binding<T> b(info);
         if constexpr (requires(Binding<T>& bb) { T::bind(bb); }) T::bind(b);
         types_[name] = std::move(info);

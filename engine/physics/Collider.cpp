@@ -105,14 +105,14 @@ void PhysicsSystem::attach(Collider& c) {
         d.user = group;
         c.body_ = world_.addBody(d);
     }
-    bodies_.push_back({c.body_, self});
+    bodies_.push_back({c.body_, self, &c, t.worldStamp()});
 }
 
 void PhysicsSystem::detach(Collider& c) {
     if (c.body_ < 0) return;
     world_.removeBody(c.body_);
     const int id = c.body_;
-    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [id](auto& b) { return b.first == id; }),
+    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [id](const Entry& b) { return b.id == id; }),
                   bodies_.end());
     c.body_ = -1;
 }
@@ -123,30 +123,38 @@ void PhysicsSystem::sync(Collider& c) {
 }
 
 Collider* PhysicsSystem::colliderOf(int body) const {
-    for (const auto& [id, w] : bodies_)
-        if (id == body) {
-            auto s = w.lock();
+    for (const Entry& b : bodies_)
+        if (b.id == body) {
+            auto s = b.owner.lock();
             return s && !s->destroyed() ? static_cast<Collider*>(s.get()) : nullptr;
         }
     return nullptr;
 }
 
 void PhysicsSystem::physics(double dt) {
-    // Transforms into the world; dynamic bodies are simulated and read back after the step.
-    for (auto& [id, w] : bodies_) {
-        auto s = w.lock();
-        if (!s) continue;
-        auto& c = static_cast<Collider&>(*s);
-        if (world_.motion(id) != Motion::Dynamic || world_.isCharacter(id)) sync(c);
+    // Transforms into the world: characters every step (their moves go through the world), static
+    // and kinematic bodies only when their transform changed since they were last pushed.
+    // Dynamic bodies are simulated and read back after the step.
+    for (Entry& b : bodies_) {
+        if (b.owner.expired()) continue;
+        if (world_.isCharacter(b.id)) {
+            sync(*b.collider);
+        } else if (world_.motion(b.id) != Motion::Dynamic) {
+            const std::uint64_t now = b.collider->transform().worldStamp();
+            if (now == b.stamp) continue;
+            sync(*b.collider);
+            b.stamp = now;
+        } else {
+            b.stamp = 0;  // made kinematic later, it is pushed on its next step
+        }
     }
     const StepResult r = world_.step(dt);
-    for (auto& [id, w] : bodies_) {
-        if (world_.isCharacter(id) || world_.motion(id) != Motion::Dynamic) continue;
-        auto s = w.lock();
-        if (!s) continue;
-        const BodyPose p = world_.pose(id);
-        s->transform().setPosition(p.position);
-        s->transform().setRotation(p.rotation);
+    for (const Entry& b : bodies_) {
+        if (b.stamp != 0 || world_.isCharacter(b.id) || world_.motion(b.id) != Motion::Dynamic) continue;
+        if (b.owner.expired()) continue;
+        const BodyPose p = world_.pose(b.id);
+        b.collider->transform().setPosition(p.position);
+        b.collider->transform().setRotation(p.rotation);
     }
     // Two triggers meeting come back as (t1, t2) and (t2, t1); each pair reaches both
     // objects once. When only one way is reported (the other trigger's hierarchy was already

@@ -1,5 +1,6 @@
 #pragma once
 // Colliders, rigid bodies and the character controller: components over the physics world.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -110,7 +111,13 @@ private:
 
     Engine& engine_;
     PhysicsWorld world_;
-    std::vector<std::pair<int, std::weak_ptr<Component>>> bodies_;  // body id, collider
+    struct Entry {
+        int id;
+        std::weak_ptr<Component> owner;  // expired once the collider is gone
+        Collider* collider;              // used only while owner lives
+        std::uint64_t stamp;             // transform's stamp when last pushed; 0: push next step
+    };
+    std::vector<Entry> bodies_;
 };
 
 void registerPhysicsTypes(Registry& r);

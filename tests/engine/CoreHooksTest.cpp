@@ -269,4 +269,53 @@ TEST(CoreHooks, EveryFrameKeepsRunningWithZeroStepWhenTimeScaleIsZero) {
     EXPECT_EQ(e.time.frame, 4u);
 }
 
+// The frame visits a component in a pass only when its type has that hook; where the hook was
+// written (on the type, on a base between, or on a type the engine only sees as a Component)
+// must not matter. Each component counts its calls into the shared tally.
+struct Tally {
+    int every = 0, after = 0;
+};
+class CountsEveryFrame : public dw::Component {
+public:
+    Tally* tally = nullptr;
+    void everyFrame() override { ++tally->every; }
+};
+class InheritsEveryFrame : public CountsEveryFrame {};
+class CountsAfterFrameOnly : public dw::Component {
+public:
+    Tally* tally = nullptr;
+    void afterFrame() override { ++tally->after; }
+};
+class AddsAnAfterFrameMidFrame : public dw::Component {
+public:
+    Tally* tally = nullptr;
+    bool added = false;
+    void everyFrame() override {
+        if (added) return;
+        added = true;
+        object().add<CountsAfterFrameOnly>().tally = tally;
+    }
+};
+
+TEST(CoreHooks, EachPassReachesEveryComponentWithThatHookWhereverItWasWritten) {
+    dw::Engine e;
+    e.log.setEcho(false);
+    Tally direct, inherited, attached, afterOnly, addedMidFrame;
+    auto o = e.create("O");
+    o->add<CountsEveryFrame>().tally = &direct;
+    o->add<InheritsEveryFrame>().tally = &inherited;
+    auto made = std::make_shared<InheritsEveryFrame>();
+    made->tally = &attached;
+    o->attach(made);
+    o->add<CountsAfterFrameOnly>().tally = &afterOnly;
+    o->add<AddsAnAfterFrameMidFrame>().tally = &addedMidFrame;
+    for (int i = 0; i < 3; ++i) e.frame(kStep);
+    EXPECT_EQ(direct.every, 3);
+    EXPECT_EQ(inherited.every, 3);
+    EXPECT_EQ(attached.every, 3);
+    EXPECT_EQ(afterOnly.after, 3);
+    // Added in the first frame's every-frame pass, it starts at the next frame like any other.
+    EXPECT_EQ(addedMidFrame.after, 2);
+}
+
 }  // namespace

@@ -365,4 +365,94 @@ TEST(CoreTransform, ParentingUnderOwnDescendantIsRefusedWithOneLine) {
     EXPECT_EQ(e.log.lines().size(), 2u);
 }
 
+// ---------------------------------------------------------------- cached world poses
+
+// World poses are kept once read; every change above or on an object must reach what is read
+// next. Each case reads the grandchild's pose, changes something, and compares with a pose
+// built from scratch with the same local values.
+struct ChangeCase {
+    const char* name;
+    void (*change)(dw::Object& top, dw::Object& mid, dw::Object& leaf, dw::Object& other);
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class CoreTransformCache : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(CoreTransformCache, AChangeAboveReachesTheWorldPoseReadNext) {
+    dw::Engine e;
+    e.log.setEcho(false);
+    dw::Object& top = place(e, "Top", {{1, 0, 0}, {0, 30, 0}, {1, 2, 1}});
+    dw::Object& mid = place(e, "Mid", {{0, 1, 2}, {10, 0, 0}}, &top);
+    dw::Object& leaf = place(e, "Leaf", {{0, 0, 1}, {0, 0, 20}}, &mid);
+    dw::Object& other = place(e, "Other", {{5, 5, 5}, {0, 90, 0}, {2, 2, 2}});
+    const uint64_t before = leaf.transform().worldStamp();
+    (void)leaf.transform().position();
+    (void)mid.transform().rotation();
+    EXPECT_EQ(leaf.transform().worldStamp(), before) << "nothing changed yet";
+
+    GetParam().change(top, mid, leaf, other);
+
+    // The same hierarchy made afresh from the local values now held.
+    dw::Engine fresh;
+    fresh.log.setEcho(false);
+    dw::Object* parent = nullptr;
+    std::vector<dw::Object*> chain;
+    for (dw::Object* o = &leaf; o; o = o->parent()) chain.insert(chain.begin(), o);
+    for (dw::Object* o : chain) {
+        dw::Object& copy = *fresh.create(o->name(), parent).get();
+        copy.transform().setLocalPosition(o->transform().localPosition());
+        copy.transform().setLocalRotation(o->transform().localRotation());
+        copy.transform().setLocalScale(o->transform().localScale());
+        parent = &copy;
+    }
+    const dw::Transform& want = parent->transform();
+    const dw::Transform& got = leaf.transform();
+    EXPECT_VEC(got.position(), want.position());
+    EXPECT_VEC(got.forward(), want.forward());
+    EXPECT_VEC(got.up(), want.up());
+    EXPECT_VEC(got.lossyScale(), want.lossyScale());
+    EXPECT_NE(got.worldStamp(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CoreTransformCache,
+    ::testing::Values(
+        ChangeCase{"TopMoved", [](auto& top, auto&, auto&, auto&) { top.transform().setPosition({3, 4, 5}); }},
+        ChangeCase{"TopTurned", [](auto& top, auto&, auto&, auto&) { top.transform().rotate({0, 45, 0}); }},
+        ChangeCase{"TopScaled", [](auto& top, auto&, auto&, auto&) { top.transform().setLocalScale({3, 1, 1}); }},
+        ChangeCase{"MidMovedInTheWorld",
+                   [](auto&, auto& mid, auto&, auto&) { mid.transform().setPosition({-2, 0, 7}); }},
+        ChangeCase{"MidTurnedInTheWorld",
+                   [](auto&, auto& mid, auto&, auto&) { mid.transform().setEulerAngles({0, 0, 80}); }},
+        ChangeCase{"MidLooksAtAPoint",
+                   [](auto&, auto& mid, auto&, auto&) { mid.transform().lookAt({10, 0, 10}); }},
+        ChangeCase{"LeafOwnRotation",
+                   [](auto&, auto&, auto& leaf, auto&) { leaf.transform().setLocalEulerAngles({0, 70, 0}); }},
+        ChangeCase{"MidUnderAnotherTopKeepingItsLocalPose",
+                   [](auto&, auto& mid, auto&, auto& other) { mid.transform().setParent(&other.transform(), false); }},
+        ChangeCase{"MidMadeATopKeepingItsLocalPose",
+                   [](auto&, auto& mid, auto&, auto&) { mid.transform().setParent(nullptr, false); }},
+        ChangeCase{"TopMovedAfterMidWasRead",
+                   [](auto& top, auto& mid, auto&, auto&) {
+                       top.transform().setPosition({0, 3, 0});
+                       (void)mid.transform().position();  // mid fresh again, the leaf not yet read
+                       top.transform().setPosition({0, 6, 0});
+                   }}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+TEST(CoreTransform, RotateByZeroAnglesLeavesThePoseAndItsStampAlone) {
+    dw::Engine e;
+    e.log.setEcho(false);
+    dw::Object& p = place(e, "P", {{0, 0, 0}, {0, 30, 0}});
+    dw::Object& c = place(e, "C", {{0, 0, 1}, {12, 0, 0}}, &p);
+    const dw::Quat q = c.transform().localRotation();
+    const uint64_t stamp = c.transform().worldStamp();
+    c.transform().rotate({0, 0, 0});
+    EXPECT_EQ(c.transform().localRotation(), q);
+    EXPECT_EQ(c.transform().worldStamp(), stamp);
+    c.transform().rotate({0, 0, 15});
+    EXPECT_NE(c.transform().worldStamp(), stamp);
+}
+
 }  // namespace

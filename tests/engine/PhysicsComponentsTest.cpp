@@ -470,4 +470,76 @@ TEST(PhysicsCharacter, ItsOwnChildCollidersNeverBlockIt) {
     }
 }
 
+// ---------------------------------------------------------------- poses pushed to the world
+
+// Bodies that are not simulated are pushed to the world only when their transform changed:
+// every kind of change, on the object or above it, between two steps must still arrive.
+struct PushCase {
+    const char* name;
+    void (*build)(Object& holder, Object& box);  // before the box joins the world
+    void (*change)(Object& holder, Object& box);
+    Vec3 expected;  // where the box's centre is after the change
+};
+
+void PrintTo(const PushCase& c, std::ostream* os) { *os << c.name; }
+
+class PhysicsPoses : public ::testing::TestWithParam<PushCase> {};
+
+TEST_P(PhysicsPoses, AMovedBodyIsFoundWhereItNowIs) {
+    const PushCase& c = GetParam();
+    Arena a;
+    ObjectRef holder = a.spawn("Holder", Vec3(0.0f));
+    ObjectRef box = a.spawn(
+        "Box", Vec3(0.0f), [&](Object& o) { o.add<BoxCollider>().size = Vec3(1.0f); }, holder.get());
+    if (c.build) c.build(*holder, *box);
+    a.frames(2);
+    c.change(*holder, *box);
+    a.frames(1);
+    auto& world = a.e.service<PhysicsSystem>().world();
+    const Vec3 above = c.expected + Vec3(0, 5, 0);
+    const auto hit = world.raycast(above, c.expected);
+    ASSERT_TRUE(hit) << "nothing at the new place";
+    EXPECT_NEAR(hit->point.y, c.expected.y + 0.5f, 1e-3f);
+    EXPECT_FALSE(world.raycast(Vec3(0, 5, 0), Vec3(0.0f))) << "still at the old place";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PhysicsPoses,
+    ::testing::Values(
+        PushCase{"StaticMovedItself", nullptr,
+                 [](Object&, Object& box) { box.transform().setPosition({6, 0, 0}); }, {6, 0, 0}},
+        PushCase{"StaticCarriedByItsParent", nullptr,
+                 [](Object& holder, Object&) { holder.transform().setLocalPosition({0, 0, 6}); }, {0, 0, 6}},
+        PushCase{"StaticTurnedAboutItsParent",
+                 [](Object&, Object& box) { box.transform().setLocalPosition({0, 0, 4}); },
+                 [](Object& holder, Object&) { holder.transform().rotate({0, 90, 0}); }, {4, 0, 0}},
+        PushCase{"KinematicMoved", [](Object&, Object& box) { kinematicBody(box); },
+                 [](Object&, Object& box) { box.transform().setPosition({-6, 0, 0}); }, {-6, 0, 0}},
+        PushCase{"KinematicUnderAMovedParent", [](Object&, Object& box) { kinematicBody(box); },
+                 [](Object& holder, Object&) { holder.transform().setPosition({0, 0, -6}); }, {0, 0, -6}},
+        PushCase{"ReparentedUnderAMovedObject", nullptr,
+                 [](Object& holder, Object& box) {
+                     auto far = holder.engine().create("Far");
+                     far->transform().setPosition({8, 0, 8});
+                     box.transform().setParent(&far->transform(), false);
+                 },
+                 {8, 0, 8}}),
+    [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
+
+// A dynamic body made kinematic takes the pose its transform is given from then on.
+TEST(PhysicsPoses, ABodyMadeKinematicFollowsItsTransformAgain) {
+    Arena a;
+    ObjectRef box = a.spawn("Box", Vec3(0, 3, 0), [](Object& o) {
+        o.add<BoxCollider>().size = Vec3(1.0f);
+        o.add<RigidBody>().useGravity = false;
+    });
+    a.frames(3);
+    box->get<RigidBody>()->setKinematic(true);
+    box->transform().setPosition({0, 3, 9});
+    a.frames(1);
+    const auto hit = a.e.service<PhysicsSystem>().world().raycast(Vec3(0, 8, 9), Vec3(0, 3, 9));
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 3.5f, 1e-3f);
+}
+
 }  // namespace
