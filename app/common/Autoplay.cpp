@@ -61,6 +61,8 @@ void Autoplay::newScene() {
     dog_ = {};
     knob_ = {};
     stick_ = {};
+    dogMissed_ = knobMissed_ = stickMissed_ = ~0ull;
+    buttons_.clear();
     const auto* goalNames = hint(engine_, "goal");
     goals_.assign(goalNames ? goalNames->size() : 0, dw::ObjectRef{});
     resolveAt_ = 0;
@@ -82,7 +84,11 @@ void Autoplay::pressButtons() {
     if (!names) return;
     auto& ui = engine_.service<dw::UiSystem>();
     for (const std::string& name : *names) {
-        dw::Button* b = ui.findButton(name);
+        // Looked up again only when the world changed: a button waiting to become pressable
+        // costs nothing per frame.
+        FoundButton& found = buttons_[name];
+        if (found.at != engine_.worldChanges()) found = {engine_.worldChanges(), ui.findButton(name)};
+        dw::Button* b = found.button;
         if (!b || !b->isActiveAndEnabled() || !b->isInteractable()) continue;
         engine_.service<dw::Input>().pendingPresses().push_back({"click", name});
         lastPressed_ = name;
@@ -99,10 +105,12 @@ void Autoplay::liftThumb() {
 }
 
 dw::VirtualJoystick* Autoplay::stick() {
-    if (!stick_)
+    if (!stick_ && stickMissed_ != engine_.worldChanges()) {
         engine_.forEachActive<dw::VirtualJoystick>([&](dw::VirtualJoystick& j) {
             if (!stick_ && j.raycastTarget) stick_ = j.object().get<dw::VirtualJoystick>();
         });
+        if (!stick_) stickMissed_ = engine_.worldChanges();
+    }
     dw::VirtualJoystick* j = stick_.get();
     return j && j->object().activeInHierarchy() ? j : nullptr;
 }
@@ -151,11 +159,13 @@ std::optional<dw::Vec3> Autoplay::nextTarget(const dw::Vec3& dog) {
 }
 
 void Autoplay::steer() {
-    if (!dog_) {
+    if (!dog_ && dogMissed_ != engine_.worldChanges()) {
         if (dw::ObjectRef d = engine_.find("GermanShepherd")) dog_ = d;
+        else dogMissed_ = engine_.worldChanges();
     }
-    if (!knob_) {
+    if (!knob_ && knobMissed_ != engine_.worldChanges()) {
         if (dw::ObjectRef k = engine_.find("JoyStick")) knob_ = k;
+        else knobMissed_ = engine_.worldChanges();
     }
     dw::Object* dog = dog_.get();
     dw::Object* knob = knob_.get();

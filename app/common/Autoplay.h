@@ -6,8 +6,10 @@
 // - then `hints: goal: [A, B, ...]`: it chases the first of them that is active, along the
 //   goal's own trail (where the goal has been), so it turns the corners a suspect turned
 //   instead of cutting through the houses between them.
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/core/Math.h"
 
 namespace dw {
+class Button;
 class VirtualJoystick;
 }
 
@@ -53,6 +56,15 @@ private:
     dw::Ref<dw::VirtualJoystick> stick_;
     std::vector<dw::ObjectRef> goals_;  // one per goal name, empty until found
     double resolveAt_ = 0;
+    // The engine's worldChanges() when a search for the dog, the knob or the stick last found
+    // nothing: until the world changes, it would find nothing again.
+    std::uint64_t dogMissed_ = ~0ull, knobMissed_ = ~0ull, stickMissed_ = ~0ull;
+    // The button each pressed name found, and the worldChanges() it was found at.
+    struct FoundButton {
+        std::uint64_t at = ~0ull;
+        dw::Button* button = nullptr;
+    };
+    std::map<std::string, FoundButton, std::less<>> buttons_;
 
     std::deque<dw::Vec3> route_;  // route points still to reach
     dw::ObjectRef trailOf_;  // the goal the trail belongs to

@@ -200,6 +200,7 @@ void Engine::clearScene() {
 }
 
 void Engine::destroyNow(Object& o) {
+    ++worldChanges_;
     if (o.inWorld_ && o.activeInHierarchy_) {
         for (auto& c : o.components_)
             if (c->enabled_ && c->loaded_ && !c->destroyed_) c->onDisable();

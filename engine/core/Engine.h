@@ -2,6 +2,7 @@
 // The engine: owns the scene objects, the frame loop, the clock, the log, the registry, the
 // sequence scheduler and the services (physics, input, audio, preference store...).
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -61,6 +62,10 @@ public:
     // Every object in the world in load order (survivors first), active or not.
     std::vector<Object*> allObjects() const;
     size_t objectCount() const { return objects_.size(); }
+    // Grows whenever an object or component is added, activated, deactivated, enabled,
+    // disabled, destroyed, renamed, retagged or moved in the hierarchy: a search by name, tag,
+    // path or type answers the same while it stays the same.
+    std::uint64_t worldChanges() const { return worldChanges_; }
 
     // ---- frame ----
     void frame(double realStep);
@@ -150,6 +155,7 @@ public:
 
 private:
     friend class Object;
+    friend class Transform;
     friend class Component;
     void registerComponent(Component& c);
     void activateTree(Object& o);  // load/enable hooks for a tree just placed
@@ -199,6 +205,7 @@ private:
     std::array<std::vector<System*>, 4> phases_;
     std::unordered_map<std::type_index, std::shared_ptr<Component>> inert_;
     std::shared_ptr<Object> inertObject_;
+    std::uint64_t worldChanges_ = 0;
     bool inFrame_ = false;
     bool componentsDirty_ = false;
     std::vector<Component*> unstarted_;  // first frame still to come, in scene order

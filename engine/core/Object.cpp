@@ -130,6 +130,7 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
     }
     owner_.parent_ = newParent;
     if (newParent) newParent->children_.push_back(&owner_);
+    ++owner_.engine_.worldChanges_;  // paths changed
     dirty_ = false;  // so that touch() reaches the children even if this one was stale
     touch();
     if (keepWorldPose) {
@@ -164,6 +165,16 @@ Object::Object(Engine& engine, std::string name) : engine_(engine), name_(std::m
 
 Object::~Object() = default;
 
+void Object::setName(std::string n) {
+    name_ = std::move(n);
+    ++engine_.worldChanges_;
+}
+
+void Object::setTag(std::string t) {
+    tag_ = std::move(t);
+    ++engine_.worldChanges_;
+}
+
 std::string Object::path() const {
     return parent_ ? parent_->path() + "/" + name_ : name_;
 }
@@ -177,6 +188,7 @@ void Object::attach(std::shared_ptr<Component> c) {
             for (const auto& f : t->fields)
                 if (f.label) f.label(*c, &engine_, t->name + "." + f.name);
     components_.push_back(c);
+    ++engine_.worldChanges_;
     if (inWorld_) {
         engine_.registerComponent(*c);
         if (activeInHierarchy_) {
@@ -210,6 +222,7 @@ void Object::updateActiveInHierarchy(bool parentActive) {
         return;
     }
     activeInHierarchy_ = now;
+    ++engine_.worldChanges_;
     // Components of this object first, then the children in order.
     // Components added by these hooks got theirs from attach(): the loop stops at the count
     // it started with.
@@ -256,6 +269,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    if (object_) ++object_->engine().worldChanges_;
     if (!object_ || !object_->activeInHierarchy() || destroyed_) return;
     if (enabled) {
         if (!loaded_) {
