@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -51,6 +52,42 @@ bool validName(std::string_view name) {
     });
 }
 
+// Sounds are synthesised once per process: every library (one per engine, and a test run or a
+// benchmark makes many) meets the same files. Keyed by the file's name and text, so a file
+// changed on disk is made anew. The lines a synthesis wrote are kept with its clip and written
+// again to each log that asks for it: every log reads as if the sound were made there.
+std::shared_ptr<const AudioClip> madeOnce(const std::filesystem::path& file, Log& log) {
+    struct Made {
+        AudioClip clip;
+        std::vector<std::string> lines;
+    };
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) return std::make_shared<const AudioClip>(loadSound(file, log));
+    const std::string body = text.str();
+    const std::string key = file.string() + '\n' + body;
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const Made>> made;
+    std::shared_ptr<const Made> m;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto it = made.find(key); it != made.end()) m = it->second;
+    }
+    if (!m) {
+        Log quiet;
+        quiet.setEcho(false);
+        auto fresh = std::make_shared<Made>();
+        fresh->clip = synthesise(body, file.string(), quiet);
+        fresh->clip.name = file.stem().string();
+        fresh->lines = quiet.lines();
+        std::lock_guard<std::mutex> lock(mutex);
+        m = made.emplace(key, std::move(fresh)).first->second;
+    }
+    for (const std::string& line : m->lines) log.write(line);
+    return std::shared_ptr<const AudioClip>(m, &m->clip);
+}
+
 }  // namespace
 
 const AudioClip* ClipLibrary::get(std::string_view name) {
@@ -58,12 +95,11 @@ const AudioClip* ClipLibrary::get(std::string_view name) {
     std::replace(key.begin(), key.end(), ' ', '_');
     if (auto it = clips_.find(key); it != clips_.end()) return it->second.get();
 
-    std::unique_ptr<AudioClip> clip;
+    std::shared_ptr<const AudioClip> clip;
     std::error_code ec;
     std::filesystem::path file = folder_ / (key + ".sound");
     if (validName(key) && std::filesystem::is_regular_file(file, ec)) {
-        clip = std::make_unique<AudioClip>(loadSound(file, log_));
-        clip->name = key;
+        clip = madeOnce(file, log_);
     } else {
         log_.write("no sound named '" + std::string(name) + "' (" + key + ".sound is not there)");
     }

@@ -59,7 +59,8 @@ public:
 private:
     std::filesystem::path folder_;
     Log& log_;
-    std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;  // nullptr: unknown
+    // nullptr: unknown. Clips are shared with every library of the process (see get()).
+    std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips_;
 };
 
 }  // namespace dw

@@ -8,8 +8,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace dw {
 
@@ -358,6 +360,25 @@ Object* childByPath(Object& root, const std::string& path) {
     return o;
 }
 
+// Scene and prefab texts are parsed once per process: every load of a scene, and every load
+// that includes a prefab, meets the same text again. Keyed by the text itself, so a file
+// changed on disk is parsed anew; a text that does not parse throws each time and is not kept.
+// The documents are only ever read.
+YAML::Node parsedOnce(const std::string& text) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, YAML::Node> parsed;
+    constexpr size_t kKept = 256;  // texts made up by tests and fuzzers come and go
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (auto it = parsed.find(text); it != parsed.end()) return it->second;
+    }
+    YAML::Node doc = YAML::Load(text);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (parsed.size() >= kKept) parsed.clear();
+    parsed.emplace(text, doc);
+    return doc;
+}
+
 std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* parent, Object* scopeRoot, int depth,
                                    bool prefabRoot = false);
 
@@ -390,7 +411,7 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
                            : "cannot read \"" + rel + "\"");
         } else {
             try {
-                parsed.doc = YAML::Load(text);
+                parsed.doc = parsedOnce(text);
                 parsed.bytes = text.size();
             } catch (const YAML::Exception& e) {
                 addProblem(cx, rel + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + describeYamlError(e));
@@ -616,7 +637,7 @@ LoadedScene SceneLoader::loadText(const std::string& text, const std::string& na
     }
     YAML::Node doc;
     try {
-        doc = YAML::Load(text);
+        doc = parsedOnce(text);
     } catch (const YAML::Exception& e) {
         LoadedScene out;
         out.errors.push_back(name + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + describeYamlError(e));

@@ -342,4 +342,27 @@ TEST_F(ClipLibraryTest, AFileThatCannotBeReadGivesAnEmptyClip) {
 }
 
 }  // namespace
-}  // namespace dw
+TEST_F(ClipLibraryTest, EveryLibraryOfTheProcessGetsTheSameSoundAndItsLines) {
+    QuietLog second;
+    ClipLibrary a(folder, log), b(folder, second);
+    const AudioClip* beepA = a.get("beep");
+    const AudioClip* beepB = b.get("beep");
+    ASSERT_NE(beepA, nullptr);
+    ASSERT_NE(beepB, nullptr);
+    EXPECT_EQ(beepB->samples, beepA->samples);
+    EXPECT_EQ(beepB->name, "beep");
+    // A broken file's mistakes reach each log that asks for it, not only the first.
+    a.get("broken");
+    b.get("broken");
+    EXPECT_TRUE(log.contains("broken.sound:2: dur: 'oops' is not a time")) << log.all();
+    EXPECT_TRUE(second.contains("broken.sound:2: dur: 'oops' is not a time")) << second.all();
+    EXPECT_EQ(log.lines().size(), second.lines().size()) << log.all() << second.all();
+    // A file changed on disk is made again from its new text.
+    write("beep.sound", "tone sine 880 dur=0.3\n");
+    ClipLibrary c(folder, log);
+    ASSERT_NE(c.get("beep"), nullptr);
+    EXPECT_NEAR(c.get("beep")->length(), 0.3, 1e-3);
+    EXPECT_NEAR(a.get("beep")->length(), 0.1, 1e-3) << "a library keeps the clip it handed out";
+}
+
+}  // namespace

@@ -554,4 +554,27 @@ TEST_F(Prefabs, APrefabUsedTwiceInsideAnotherIsNoCycle) {
     EXPECT_EQ(kids[1]->find<Probe>()->other->path(), "Pair/Second/Tag");
 }
 
+// Texts are parsed once per process; what a load builds must still follow the file as it is.
+TEST_F(Prefabs, AFileChangedBetweenTwoLoadsGivesItsNewContent) {
+    write("prefabs/Bowl.yaml", "name: Bowl\nposition: [1, 0, 0]\n");
+    const std::string scene = "objects:\n  - prefab: prefabs/Bowl.yaml\n  - prefab: prefabs/Bowl.yaml\n    name: Second\n";
+    const dw::LoadedScene first = read(scene);
+    ASSERT_TRUE(first.ok()) << joined(first.errors);
+    write("prefabs/Bowl.yaml", "name: Bowl\nposition: [2, 0, 0]\n");
+    const dw::LoadedScene second = read(scene);
+    ASSERT_TRUE(second.ok()) << joined(second.errors);
+    ASSERT_EQ(second.roots.size(), 2u);
+    EXPECT_EQ(first.roots[0]->transform().localPosition().x, 1.0f);
+    EXPECT_EQ(second.roots[0]->transform().localPosition().x, 2.0f);
+    EXPECT_EQ(second.roots[1]->name(), "Second");
+    // An override on one load leaves nothing behind for the next.
+    const dw::LoadedScene third = read("objects:\n  - prefab: prefabs/Bowl.yaml\n");
+    ASSERT_TRUE(third.ok()) << joined(third.errors);
+    EXPECT_EQ(third.roots.at(0)->name(), "Bowl");
+    // A file that stops parsing is reported again, not remembered as it was.
+    write("prefabs/Bowl.yaml", "name: [Bowl\n");
+    EXPECT_FALSE(read(scene).ok());
+    EXPECT_FALSE(read(scene).ok());
+}
+
 }  // namespace
