@@ -8,6 +8,7 @@
 #include "engine/runtime/EngineTypes.h"
 #include "engine/ui/Ui.h"
 #include "game/Registration.h"
+#include "game/state/LaunchState.h"
 
 namespace app {
 
@@ -42,6 +43,8 @@ std::filesystem::path findDataDir(const std::optional<std::string>& flag) {
 }
 
 App::App(const AppOptions& options) : engine_(std::make_unique<dw::Engine>()) {
+    // Each game of a process (a test, a headless run) starts as a fresh launch does.
+    game::restoreLaunchState();
     dw::Engine& e = *engine_;
     e.log.setEcho(options.echoLog);
     dw::registerEngineTypes(e.registry);

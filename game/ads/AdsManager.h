@@ -25,6 +25,8 @@ public:
 
     // The registered manager; empty until the first manager loads (and again once it is gone).
     static inline std::weak_ptr<AdsManager> instance;
+    // Forgets the registration, as a new launch has none.
+    static void restoreLaunchValues() { instance.reset(); }
 
     // The line get() writes when no manager is registered.
     static constexpr std::string_view kUnavailableLine =

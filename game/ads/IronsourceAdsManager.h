@@ -25,6 +25,7 @@ public:
     static inline bool isRewardedAvailable = false;
     // Back to the values of a fresh launch (tests start every case from here).
     static void restoreLaunchValues() {
+        Instance.reset();
         isAdAvailable = false;
         isInterstitialAvailable = false;
         isRewardedAvailable = false;

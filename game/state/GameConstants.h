@@ -13,6 +13,14 @@ public:
     static inline bool wasInGamePlay = false;
     static inline int AdShowTime = 0;
     static inline int isGameOver = 0;
+
+    // Back to the values of a fresh launch.
+    static void restoreLaunchValues() {
+        sceneToLoad = "MainMenu";
+        wasInGamePlay = false;
+        AdShowTime = 0;
+        isGameOver = 0;
+    }
 };
 
 }  // namespace game
