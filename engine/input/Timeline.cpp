@@ -25,6 +25,21 @@ bool nothingMore(std::istringstream& ls) {
     return !(ls >> more);
 }
 
+// A screen element's name: "in quotes" (taken as written, nothing may follow), or else the
+// rest of the line, its words joined by single spaces. False when there is no name.
+bool readName(std::istringstream& ls, std::string& out) {
+    out.clear();
+    ls >> std::ws;
+    if (ls.peek() == '"') {
+        ls.get();
+        if (!std::getline(ls, out, '"') || ls.eof()) return false;  // no closing quote
+        return !out.empty() && nothingMore(ls);
+    }
+    std::string word;
+    while (ls >> word) out += (out.empty() ? "" : " ") + word;
+    return !out.empty();
+}
+
 // "WIDTH HEIGHT" in whole pixels, and nothing after them.
 bool readScreen(std::istringstream& ls, ScreenSize& out) {
     long long w = 0, h = 0;
@@ -116,7 +131,7 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
             if (ok && e.verb != "down" && e.verb != "move" && e.verb != "up" && e.verb != "cancel") ok = false;
             std::string word;
             if (ok && ls >> word) {
-                if (word == "on") ok = static_cast<bool>(ls >> e.target);
+                if (word == "on") ok = readName(ls, e.target);
                 else {
                     try {
                         e.position.x = std::stof(word);
@@ -150,9 +165,7 @@ Timeline parseTimeline(const std::string& text, const std::string& sourceName) {
             ok = static_cast<bool>(ls >> e.verb >> e.name) && (e.verb == "down" || e.verb == "up") && parseKey(e.name, k);
             if (!ok) fail("key: expected key down|up NAME");
         } else if (e.action == "click" || e.action == "press" || e.action == "release") {
-            ok = static_cast<bool>(ls >> e.target);
-            std::string more;
-            while (ok && ls >> more) e.target += " " + more;
+            ok = readName(ls, e.target);
             if (!ok) fail(e.action + ": expected a button's object name");
         } else if (e.action == "pointer") {
             ok = readFinite(ls, e.position.x) && readFinite(ls, e.position.y);
@@ -190,13 +203,17 @@ std::string formatted(const char* format, Args... args) {
     out.resize(static_cast<size_t>(n));
     return out;
 }
+// A name as the reader takes it back: quoted when it holds a space.
+std::string writtenName(const std::string& name) {
+    return name.find_first_of(" \t") == std::string::npos ? name : "\"" + name + "\"";
+}
 }  // namespace
 
 std::string formatEvent(const TimelineEvent& e) {
     std::string out = e.byFrame ? formatted("f %llu", static_cast<unsigned long long>(e.frame)) : formatted("t %.6f", e.time);
     if (e.action == "touch") {
         out += " touch " + e.verb + " " + std::to_string(e.finger);
-        if (!e.target.empty()) out += " on " + e.target;
+        if (!e.target.empty()) out += " on " + writtenName(e.target);
         else if (e.hasPosition) {
             out += formatted(" %.1f %.1f", e.position.x, e.position.y);
         }
@@ -216,7 +233,7 @@ std::string formatEvent(const TimelineEvent& e) {
     } else if (e.action == "ad" || e.action == "app") {
         out += " " + e.action + " " + e.verb;
     } else {
-        out += " " + e.action + " " + e.target;
+        out += " " + e.action + " " + writtenName(e.target);
     }
     return out;
 }

@@ -8,11 +8,13 @@
 //   t 1.50 touch down 0 400 240    finger 0 lands at pixel (400, 240), origin bottom left
 //   t 1.60 touch move 0 420 240
 //   t 2.00 touch up 0 420 240      (or "touch up 0": lifted where the finger is)
-//   t 1.00 touch down 1 on JoyStick   at the centre of the named screen element
+//   t 1.00 touch down 1 on JoyStick   at the centre of the named screen element; a name with
+//                                  spaces in quotes (on "Mission 2") or as the rest of the
+//                                  line (on Mission 2, words joined by single spaces)
 //   f 120 axis Horizontal 0.5      from frame 120 on (axis ... clear to release it)
 //   t 3.0 key down Escape          keys: Escape Up Down Left Right W A S D Space Enter
 //   t 3.2 key up Escape
-//   t 4.0 click OK                 press and release the named button
+//   t 4.0 click OK                 press and release the named button (named as for touch)
 //   t 4.0 press Boost / release Boost
 //   t 5.0 pointer 100 200          pointer position; "button down" / "button up"
 //   screen 1280 720                the screen it was played on, in pixels (optional header)

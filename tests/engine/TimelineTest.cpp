@@ -100,6 +100,16 @@ TEST(TimelineParse, EveryAction) {
              EXPECT_EQ(e.target, "OK");
          }},
         {"t 4 click Play  Again", [](const E& e) { EXPECT_EQ(e.target, "Play Again"); }},
+        // Names with spaces: quoted (kept as written) or the rest of the line.
+        {"t 1 touch down 0 on \"Mission 2\"",
+         [](const E& e) {
+             EXPECT_EQ(e.target, "Mission 2");
+             EXPECT_EQ(e.finger, 0);
+         }},
+        {"t 1 touch down 0 on Mission 2", [](const E& e) { EXPECT_EQ(e.target, "Mission 2"); }},
+        {"t 1 touch up 3 on  \"Play  Again\"  # the end screen's", [](const E& e) { EXPECT_EQ(e.target, "Play  Again"); }},
+        {"t 4 click \"Mission 2\"", [](const E& e) { EXPECT_EQ(e.target, "Mission 2"); }},
+        {"t 4 release \"on\"", [](const E& e) { EXPECT_EQ(e.target, "on"); }},
         {"t 4 click Canvas/Panel/OK # the dialog's", [](const E& e) { EXPECT_EQ(e.target, "Canvas/Panel/OK"); }},
         {"t 4 press Boost",
          [](const E& e) {
@@ -215,6 +225,10 @@ TEST(TimelineParse, MistakesAreReportedWithTheirLines) {
         {"t 1 touch down 0 1", "touch: expected"},
         {"t 1 touch down 0 on", "touch: expected"},
         {"t 1 touch down 0 left 2", "touch: expected"},
+        {"t 1 touch down 0 on \"Mission 2", "touch: expected"},  // no closing quote
+        {"t 1 touch down 0 on \"\"", "touch: expected"},
+        {"t 1 touch down 0 on \"Mission 2\" 3", "touch: expected"},
+        {"t 1 click \"Play", "click: expected a button's object name"},
         {"t 1 axis Horizontal", "axis: expected axis NAME VALUE|clear"},
         {"t 1 axis Horizontal lots", "axis: expected"},
         {"t 1 key down Banana", "key: expected key down|up NAME"},
