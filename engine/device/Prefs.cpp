@@ -100,6 +100,19 @@ bool pathTaken(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
+// Makes `folder` and its missing parents, each the player's alone (0700) as the XDG base
+// directory rules ask of a data folder; folders that were there already keep their modes.
+void makePrivateFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty() && !pathTaken(p); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    std::error_code ec;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (fs::create_directory(*it, ec)) fs::permissions(*it, fs::perms::owner_all, fs::perm_options::replace, ec);
+}
+
 // Moves `file` (and SQLite's companion files) to the first NAME.corrupt-N that no earlier
 // move has used. Returns the new name, or an empty path with `why` filled in.
 fs::path moveAside(const fs::path& file, std::string& why) {
@@ -378,10 +391,14 @@ void Prefs::closeDb() {
 Prefs::Opened Prefs::openFile(std::string& why) {
     closeDb();
     std::error_code ec;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    if (file_.has_parent_path()) makePrivateFolders(file_.parent_path());
 
+    const bool created = !pathTaken(file_);
     int rc = sqlite3_open_v2(file_.string().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
+    // A new store is readable by the player alone (SQLite gives its logs the store's mode).
+    if (rc == SQLITE_OK && created && pathTaken(file_))
+        fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
     if (rc != SQLITE_OK) {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         closeDb();
@@ -740,8 +757,7 @@ fs::path Prefs::defaultPath(const std::string* flagValue) {
         return fs::path("prefs.sqlite");
     }
     fs::path folder = base / "dogwatch";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    makePrivateFolders(folder);
     return folder / "prefs.sqlite";
 }
 

@@ -357,6 +357,43 @@ TEST_F(PrefsTest, DefaultPathOrder) {
     EXPECT_FALSE(fs::exists("rel"));
 }
 
+// The folders made for the store and the store itself are the player's alone; a folder that
+// was there already keeps its mode, and so does a store that was there already.
+TEST_F(PrefsTest, NewFoldersAreOwnerOnlyAndANewStoreIsOwnerReadWrite) {
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    const fs::path nested = dir / "a" / "b" / "prefs.sqlite";
+    {
+        Prefs p(nested, log);
+        p.setInt("k", 1);
+        p.save();
+    }
+    EXPECT_EQ(mode(dir / "a"), fs::perms::owner_all);
+    EXPECT_EQ(mode(dir / "a" / "b"), fs::perms::owner_all);
+    EXPECT_EQ(mode(nested), fs::perms::owner_read | fs::perms::owner_write);
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        const fs::path c = nested.string() + companion;
+        if (fs::exists(c)) EXPECT_EQ(mode(c) & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << c;
+    }
+    EXPECT_EQ(mode(dir), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+
+    // The player's own store keeps the mode they gave it.
+    const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(nested, shared);
+    { Prefs again(nested, log); }
+    EXPECT_EQ(mode(nested), shared);
+
+    // The default place under the data folder is made owner-only too.
+    EnvScope scope;
+    scope.set("DOGWATCH_PREFS", nullptr);
+    scope.set("XDG_DATA_HOME", (dir / "xdg").c_str());
+    const fs::path where = Prefs::defaultPath(nullptr);
+    EXPECT_EQ(mode(where.parent_path()), fs::perms::owner_all);
+    EXPECT_EQ(mode(dir / "xdg"), fs::perms::owner_all);
+}
+
 // A child process writes keys as fast as it can and reports each write once setX returned;
 // it is killed at a random moment. Every reported write must be in the file afterwards, and
 // the file must open without complaint.
