@@ -4,16 +4,11 @@
 
 #include <optional>
 #include <regex>
-#include <set>
 #include <string>
 
 #include "SimSupport.h"
 
 namespace {
-
-// Missions whose scene is still being built; a mission leaves this list when it plays.
-const std::set<std::string> kPending = {"Level3", "Level4", "Level5",
-                                        "Level6", "Level7", "Level8", "Level9", "Level10"};
 
 struct Played {
     simtest::Run run;
@@ -45,7 +40,6 @@ class MissionPlay : public ::testing::TestWithParam<int> {};
 
 TEST_P(MissionPlay, TheBotPlaysItFromTheIntroToTheCatch) {
     const std::string scene = "Level" + std::to_string(GetParam());
-    if (kPending.count(scene)) GTEST_SKIP() << scene << " is still being built";
 
     const Played first = play(scene);
     const std::string log = simtest::joined(first.run.log);
