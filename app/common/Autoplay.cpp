@@ -15,6 +15,7 @@ namespace app {
 
 namespace {
 constexpr double kPressEvery = 0.6;    // seconds between two presses: a person's pace
+constexpr double kNoticeAfter = 0.4;   // seconds a button is shown before a person presses it
 constexpr double kResolveEvery = 0.25;  // seconds between two look-ups of a goal not found yet
 constexpr float kCrumb = 1.0f;          // metres the goal moves between two points of its trail
 constexpr float kReached = 2.5f;        // metres from a route or trail point that count as there
@@ -57,6 +58,7 @@ void Autoplay::newScene() {
     knobRest_.reset();
     thumbDown_ = false;
     lastPressed_.clear();
+    shownSince_.clear();
     nextPressAt_ = engine_.time.realTime + kPressEvery;
     dog_ = {};
     knob_ = {};
@@ -79,21 +81,32 @@ void Autoplay::newScene() {
 }
 
 void Autoplay::pressButtons() {
-    if (engine_.time.realTime < nextPressAt_) return;
     const auto* names = hint(engine_, "press");
     if (!names) return;
     auto& ui = engine_.service<dw::UiSystem>();
+    const double now = engine_.time.realTime;
+    // A person presses a button only once they have seen it: a button that has just come up
+    // waits a moment (so a screen's first-frame work has run before its button is pressed).
+    const dw::Button* chosen = nullptr;
     for (const std::string& name : *names) {
         // Looked up again only when the world changed: a button waiting to become pressable
         // costs nothing per frame.
         FoundButton& found = buttons_[name];
         if (found.at != engine_.worldChanges()) found = {engine_.worldChanges(), ui.findButton(name)};
         dw::Button* b = found.button;
-        if (!b || !b->isActiveAndEnabled() || !b->isInteractable()) continue;
-        engine_.service<dw::Input>().pendingPresses().push_back({"click", name});
-        lastPressed_ = name;
-        nextPressAt_ = engine_.time.realTime + kPressEvery;
-        return;
+        if (!b || !b->isActiveAndEnabled() || !b->isInteractable()) {
+            shownSince_.erase(name);
+            continue;
+        }
+        const double since = shownSince_.try_emplace(name, now).first->second;
+        if (!chosen && now - since >= kNoticeAfter) {
+            chosen = b;
+            if (now >= nextPressAt_) {
+                engine_.service<dw::Input>().pendingPresses().push_back({"click", name});
+                lastPressed_ = name;
+                nextPressAt_ = now + kPressEvery;
+            }
+        }
     }
 }
 

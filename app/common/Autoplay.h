@@ -48,6 +48,7 @@ private:
     int sceneLoads_ = -1;
     double nextPressAt_ = 0;
     std::string lastPressed_;
+    std::map<std::string, double> shownSince_;  // when each hinted button came up
     bool thumbDown_ = false;
     std::optional<dw::Vec2> knobRest_;  // the "JoyStick" knob's rest position, seen once per scene
 
