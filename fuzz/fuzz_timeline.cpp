@@ -1,6 +1,7 @@
 // Input timelines on arbitrary text: parsed without a crash, and every event read back is
 // written out in a form that parses to the same event again (for names of printable
-// characters: a recording never holds others).
+// characters without a double quote: a scene's object names hold no others, and a quoted
+// name cannot hold its own quote mark).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tl.errors.size() > dw::kMaxTimelineProblems + 1) __builtin_trap();
     auto printable = [](const std::string& s) {
         for (unsigned char c : s)
-            if (c < 0x20 || c == 0x7f) return false;
+            if (c < 0x20 || c == 0x7f || c == '"') return false;
         return true;
     };
     for (const dw::TimelineEvent& e : tl.events) {
