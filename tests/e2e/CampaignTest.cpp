@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <regex>
-#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -13,24 +10,6 @@
 #include "SimSupport.h"
 
 namespace {
-
-// The scene names the shipped build list holds (commented-out entries are not there yet).
-std::set<std::string> builtScenes() {
-    std::ifstream in(simtest::sourceDir() / "scenes" / "build.yaml");
-    const std::regex entry(R"(^\s*-\s*\{\s*name:\s*([^,]+?)\s*,)");
-    std::set<std::string> names;
-    std::smatch m;
-    for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, m, entry)) names.insert(m[1]);
-    return names;
-}
-
-bool allBuilt(const std::string& prefix, int count) {
-    const std::set<std::string> built = builtScenes();
-    for (int i = 1; i <= count; ++i)
-        if (!built.count(prefix + std::to_string(i))) return false;
-    return true;
-}
 
 struct Store {
     std::filesystem::path path = std::filesystem::temp_directory_path() /
@@ -57,7 +36,6 @@ bool dumpHas(const app::SimResult& r, const std::string& line) {
 }
 
 TEST(Campaign, TheTenMissionsInOrderThroughTheMenus) {
-    if (!allBuilt("Level", 10)) GTEST_SKIP() << "not every mission is in the build yet";
     Store store;
     app::SimOptions o;
     o.untilLog = "final level count-------10";
@@ -69,7 +47,6 @@ TEST(Campaign, TheTenMissionsInOrderThroughTheMenus) {
 }
 
 TEST(Campaign, TheSixMissionsOfTheSixLevelScreenUnlockEachOther) {
-    if (!allBuilt("level ", 6)) GTEST_SKIP() << "not every six-level mission is in the build yet";
     Store store;
     app::SimOptions o;
     o.untilScene = "level select";
