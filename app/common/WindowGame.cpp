@@ -12,6 +12,7 @@
 #include "app/common/ArgChecks.h"
 #include "engine/ads/AdMediation.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/SoundCache.h"
 #include "engine/desktop/SdlAudioBackend.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
@@ -91,6 +92,8 @@ WindowGame::WindowGame(const WindowOptions& options) : options_(options), window
     automated_ = unattended || !options_.followFocus;
     // Recordings and automated runs play exactly one fixed frame per turn.
     if (options_.recordFile || automated_) fixedStep_ = kFixedStep;
+    // Made sounds are kept beside the preference store: a later start reads them back.
+    if (!options_.app.memoryPrefs) dw::setSoundCacheFolder(screenshotFolder(options_.app) / "sound-cache");
     app_ = std::make_unique<App>(options_.app);
     engine().service<dw::AudioSystem>().setBackend(std::make_unique<dw::SdlAudioBackend>(engine().log));
     engine().log.setClock(&engine().time.time);

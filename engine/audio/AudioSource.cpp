@@ -17,11 +17,19 @@ void AudioSystem::setSoundFolder(const std::filesystem::path& folder) {
     library_ = std::make_unique<ClipLibrary>(folder, engine_.log);
 }
 
+ClipLibrary& AudioSystem::library() {
+    if (!library_) setSoundFolder(engine_.service<AssetFolder>().assets() / "sounds");
+    return *library_;
+}
+
 const AudioClip* AudioSystem::clip(std::string_view name) {
-    if (!library_) {
-        setSoundFolder(engine_.service<AssetFolder>().assets() / "sounds");
-    }
-    return library_->get(name);
+    // Only a back end that reaches a device reads samples; the rest needs lengths.
+    return library().get(name, backend_->available() ? ClipLibrary::Need::Samples
+                                                      : ClipLibrary::Need::Length);
+}
+
+void AudioSystem::prepare(std::string_view name) {
+    if (!name.empty() && backend_->available()) library().prepare(name);
 }
 
 void AudioSystem::endOfFrame() {
@@ -48,7 +56,7 @@ void AudioSource::play() {
     playing_ = false;
     if (clip.empty()) return;
     const AudioClip* c = sys.clip(clip);
-    if (!c || c->samples.empty()) return;
+    if (!c || c->empty()) return;
     voice_ = sys.backend().play(c, std::clamp(volume, 0.0f, 1.0f), loop);
     startedAt_ = engine().time.realTime;
     length_ = c->length();
@@ -71,6 +79,12 @@ bool AudioSource::isPlaying() const {
 void AudioSource::setClip(const std::string& name) {
     stop();
     clip = name;
+    if (auto* sys = engine().findService<AudioSystem>()) sys->prepare(clip);
+}
+
+// Sounds are made while the scene loads, so that playing them later costs nothing.
+void AudioSource::onLoad() {
+    if (auto* sys = engine().findService<AudioSystem>()) sys->prepare(clip);
 }
 
 void AudioSource::setVolume(float v) {

@@ -16,8 +16,13 @@ public:
     // The window puts the SDL back end here; the headless program keeps the silent one.
     void setBackend(std::unique_ptr<AudioBackend> b);
     AudioBackend& backend() { return *backend_; }
-    // Clips by name from assets/sounds (found through the scene manager's data folder).
+    // Clips by name from assets/sounds (found through the scene manager's data folder). With
+    // a back end that makes no sound the clip may come without samples: its length is known
+    // from its description, and nothing needs more.
     const AudioClip* clip(std::string_view name);
+    // Starts making a clip's samples in the background if this back end will need them; the
+    // first play waits only for a sound not ready by then. Writes nothing to the log.
+    void prepare(std::string_view name);
     void setSoundFolder(const std::filesystem::path& folder);
 
     void endOfFrame() override;
@@ -26,6 +31,8 @@ public:
     bool muted() const { return muted_; }
 
 private:
+    ClipLibrary& library();
+
     Engine& engine_;
     // The clips outlive the back end, whose mixing thread reads them.
     std::unique_ptr<ClipLibrary> library_;
@@ -47,6 +54,7 @@ public:
     void setClip(const std::string& name);
     void setVolume(float v);
 
+    void onLoad() override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override { stop(); }

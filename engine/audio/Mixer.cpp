@@ -61,14 +61,14 @@ Mixer::Mixer() {
 }
 
 int Mixer::play(const AudioClip* clip, float volume, bool loop) {
-    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
+    if (!clip || clip->empty() || clip->sampleRate <= 0) return 0;
     Voice v;
     v.id = nextId_;
     nextId_ = nextId_ == std::numeric_limits<int>::max() ? 1 : nextId_ + 1;
     v.clip = clip;
     v.volume = heldVolume(volume);
     // A clip that begins at silence starts as it is; one that does not (a loop) fades in.
-    v.gain = std::fabs(clip->samples.front()) < 1e-3f ? v.volume : 0.0f;
+    v.gain = clip->hasSamples() && std::fabs(clip->samples.front()) >= 1e-3f ? 0.0f : v.volume;
     v.loop = loop;
     v.bus = clip->kind == SoundKind::Music ? Bus::Music : Bus::Effects;
     voices_.push_back(v);
@@ -114,7 +114,7 @@ size_t Mixer::voiceCount() const {
 }
 
 bool Mixer::move(Voice& v, double step) {
-    const double size = static_cast<double>(v.clip->samples.size());
+    const double size = static_cast<double>(v.clip->frames());
     v.position += step;
     if (v.position < size) return true;
     if (!v.loop) return false;
@@ -127,6 +127,7 @@ bool Mixer::move(Voice& v, double step) {
 float Mixer::sampleAt(const Voice& v) {
     const std::vector<float>& s = v.clip->samples;
     const size_t size = s.size();
+    if (size == 0) return 0.0f;  // a clip known by its length only sounds like nothing
     const size_t i = static_cast<size_t>(v.position);
     const float t = static_cast<float>(v.position - static_cast<double>(i));
     if (t == 0.0f) return s[i];

@@ -116,4 +116,12 @@ bool parse(std::string_view text, std::string_view source, Log& log, Description
 // Renders a parsed description to mono samples in [-1, 1]. Deterministic.
 std::vector<float> render(const Description& description);
 
+// How many samples render() makes of a description, without making them: what a clip's length
+// is known by before (or without) its samples.
+size_t frameCount(const Description& description);
+
+// Builds the synthesiser's shared tables now, so that a background render never races their
+// construction (or their destruction at exit).
+void prepareTables();
+
 }  // namespace dw::sound

@@ -380,18 +380,21 @@ double loudness(const std::vector<float>& samples, int rate) {
     return 10.0 * std::log10(best / static_cast<double>(window));
 }
 
+size_t frameCount(const Description& d) {
+    const int rate = d.rate;
+    if (d.length > 0.0) return static_cast<size_t>(std::llround(d.length * rate));
+    double end = 0.0;
+    for (const Layer& layer : d.layers)
+        for (const Hit& h : layer.hits)
+            end = std::max(end, h.start + layer.jitter + h.gate + tailOf(layer.env));
+    return static_cast<size_t>(std::ceil(end * rate));
+}
+
+void prepareTables() { waveTables(); }
+
 std::vector<float> render(const Description& d) {
     const int rate = d.rate;
-    size_t total = 0;
-    if (d.length > 0.0) {
-        total = static_cast<size_t>(std::llround(d.length * rate));
-    } else {
-        double end = 0.0;
-        for (const Layer& layer : d.layers)
-            for (const Hit& h : layer.hits)
-                end = std::max(end, h.start + layer.jitter + h.gate + tailOf(layer.env));
-        total = static_cast<size_t>(std::ceil(end * rate));
-    }
+    const size_t total = frameCount(d);
     std::vector<float> mix(total, 0.0f);
     if (total == 0) return mix;
     std::vector<double> acc(total, 0.0);

@@ -43,7 +43,7 @@ void AudioScript::onFirstFrame() { setTimeScale(1); }
 
 dw::Ref<dw::AudioSource> AudioScript::getAudioSource(const std::string& clip, bool loop, bool playAwake, float vol) {
     dw::AudioSource& source = object().add<dw::AudioSource>();
-    source.clip = clip;
+    source.setClip(clip);
     source.loop = loop;
     source.playOnLoad = playAwake;
     source.setVolume(vol);
