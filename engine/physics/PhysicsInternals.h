@@ -119,9 +119,19 @@ inline int keySecond(uint64_t k) { return int(uint32_t(k & 0xffffffffu)); }
 
 using namespace physics_internal;
 
+// Bullet's default pools hold 4,096 contact manifolds and collision algorithms, written through
+// when made: 4 MB per world, where a level has a few dozen contacts. Past a pool's end Bullet
+// takes from the heap, so a smaller pool changes nothing but the memory.
+inline btDefaultCollisionConstructionInfo smallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 struct PhysicsWorld::Impl {
     Log* log = nullptr;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{smallPools()};
     PairFilter filter;
     Dispatcher dispatcher{&config, filter};
     btDbvtBroadphase broadphase;

@@ -4,6 +4,7 @@
 #include <btBulletCollisionCommon.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -109,6 +110,27 @@ INSTANTIATE_TEST_SUITE_P(Colliders, TriggerEntryTest,
                          [](const auto& info) {
                              return std::string(shapeName(info.param.shape)) + motionName(info.param.motion);
                          });
+
+// More pairs in contact at once than the collision pools are made for: the rest come from the
+// heap, and every one is still reported.
+TEST_F(PhysicsWorldTest, MoreContactsThanThePoolsHoldAreAllReported) {
+    constexpr int kBoxes = 600;
+    const int floor = box(Vec3(0, -1, 0), Vec3(100, 1, 100));
+    const int zone = trigger(Vec3(0, 5, 0), Vec3(100, 1, 100));
+    std::vector<int> resting, passing;
+    for (int i = 0; i < kBoxes; ++i) {
+        const float x = static_cast<float>(i % 30) * 2.0f - 30.0f, z = static_cast<float>(i / 30) * 2.0f - 20.0f;
+        resting.push_back(box(Vec3(x, 0.1f, z), Vec3(0.2f), Motion::Dynamic));
+        passing.push_back(box(Vec3(x, 5.0f, z), Vec3(0.2f), Motion::Kinematic));
+    }
+    const auto result = world.step(1.0 / 60);
+    EXPECT_EQ(result.triggerEntries.size(), size_t(kBoxes));
+    size_t onFloor = 0;
+    for (const CollisionStart& c : result.collisionStarts) onFloor += (c.a == floor || c.b == floor);
+    EXPECT_EQ(onFloor, size_t(kBoxes));
+    for (int id : passing) EXPECT_NE(std::find(result.triggerEntries.begin(), result.triggerEntries.end(), TriggerEntry{zone, id}),
+                                     result.triggerEntries.end()) << id;
+}
 
 TEST_F(PhysicsWorldTest, EntriesOfOneStepComeSortedAndTriggersSeeEachOtherBothWays) {
     const int t1 = trigger(Vec3(0, 0, 0));
