@@ -363,19 +363,37 @@ Object* childByPath(Object& root, const std::string& path) {
 // Scene and prefab texts are parsed once per process: every load of a scene, and every load
 // that includes a prefab, meets the same text again. Keyed by the text itself, so a file
 // changed on disk is parsed anew; a text that does not parse throws each time and is not kept.
-// The documents are only ever read.
+// The documents are only ever read. A parsed tree takes some forty times the memory of its
+// text, so what is kept stays within a budget of text, the longest unused going first, and
+// room is made before a new text is parsed: a run through every level would otherwise hold the
+// trees of all of them.
 YAML::Node parsedOnce(const std::string& text) {
+    constexpr size_t kKeptBytes = 128 * 1024;  // the largest level with its prefabs and a menu
+    struct Kept {
+        YAML::Node doc;
+        uint64_t used = 0;
+    };
     static std::mutex mutex;
-    static std::unordered_map<std::string, YAML::Node> parsed;
-    constexpr size_t kKept = 256;  // texts made up by tests and fuzzers come and go
+    static std::unordered_map<std::string, Kept> parsed;
+    static size_t bytes = 0;
+    static uint64_t clock = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (auto it = parsed.find(text); it != parsed.end()) return it->second;
+        if (auto it = parsed.find(text); it != parsed.end()) {
+            it->second.used = ++clock;
+            return it->second.doc;
+        }
+        while (!parsed.empty() && bytes + text.size() > kKeptBytes) {
+            auto oldest = parsed.begin();
+            for (auto it = parsed.begin(); it != parsed.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            bytes -= oldest->first.size();
+            parsed.erase(oldest);
+        }
     }
     YAML::Node doc = YAML::Load(text);
     std::lock_guard<std::mutex> lock(mutex);
-    if (parsed.size() >= kKept) parsed.clear();
-    parsed.emplace(text, doc);
+    if (text.size() <= kKeptBytes && parsed.emplace(text, Kept{doc, ++clock}).second) bytes += text.size();
     return doc;
 }
 
