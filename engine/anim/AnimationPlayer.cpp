@@ -18,8 +18,8 @@ std::shared_ptr<const Rig> AnimLibrary::rig(const std::string& name) {
     std::shared_ptr<const Rig> r;
     if (!safeName(name)) {
         engine_.log.write("rig name \"" + name + "\" is not a plain name");
-    } else if (auto loaded = loadRig((assetDir(engine_) / "rigs" / (name + ".yaml")).string(), engine_.log)) {
-        r = std::make_shared<const Rig>(std::move(*loaded));
+    } else {
+        r = loadRigOnce((assetDir(engine_) / "rigs" / (name + ".yaml")).string(), engine_.log);
     }
     rigs_[name] = r;
     return r;
@@ -28,9 +28,7 @@ std::shared_ptr<const Rig> AnimLibrary::rig(const std::string& name) {
 std::shared_ptr<const ClipSet> AnimLibrary::clips(const std::string& set) {
     if (auto it = clips_.find(set); it != clips_.end()) return it->second;
     std::shared_ptr<const ClipSet> c;
-    if (safeName(set))
-        if (auto loaded = loadClipSet((assetDir(engine_) / "clips" / set).string(), engine_.log))
-            c = std::make_shared<const ClipSet>(std::move(*loaded));
+    if (safeName(set)) c = loadClipSetOnce((assetDir(engine_) / "clips" / set).string(), engine_.log);
     clips_[set] = c;
     return c;
 }

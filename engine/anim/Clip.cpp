@@ -8,8 +8,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "engine/anim/ReadOnce.h"
 #include "engine/anim/Rig.h"
 #include "engine/core/Log.h"
 
@@ -376,27 +378,38 @@ std::optional<std::vector<Clip>> loadClipFile(const std::string& path, Log& log)
     return parseClips(text, path, log);
 }
 
-std::optional<ClipSet> loadClipSet(const std::string& folder, Log& log) {
+namespace {
+
+// The .yaml files of a clip folder in name order; false (and one line) when it cannot be listed.
+bool listClipFolder(const std::string& folder, Log& log, std::vector<std::filesystem::path>& files) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         log.write(folder + ":0: no clip folder here");
-        return std::nullopt;
+        return false;
     }
-    std::vector<fs::path> files;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file(ec) && it->path().extension() == ".yaml") files.push_back(it->path());
     if (ec) {
         log.write(folder + ":0: cannot list the clip folder: " + ec.message());
-        return std::nullopt;
+        return false;
     }
     std::sort(files.begin(), files.end());
+    return true;
+}
+
+// The set from the clips of its `count` files, each read by `readFile` in file order (nothing
+// for a file with problems).
+std::optional<ClipSet> assembleClipSet(const std::string& folder, size_t count,
+                                       const std::function<std::optional<std::vector<Clip>>(size_t)>& readFile,
+                                       Log& log) {
+    namespace fs = std::filesystem;
     ClipSet set;
     set.name = fs::path(folder).filename().string();
     if (set.name.empty()) set.name = fs::path(folder).parent_path().filename().string();
     bool ok = true;
-    for (const auto& file : files) {
-        auto clips = loadClipFile(file.string(), log);
+    for (size_t i = 0; i < count; ++i) {
+        auto clips = readFile(i);
         if (!clips) {
             ok = false;
             continue;
@@ -413,6 +426,36 @@ std::optional<ClipSet> loadClipSet(const std::string& folder, Log& log) {
     }
     if (!ok) return std::nullopt;
     return set;
+}
+
+}  // namespace
+
+std::optional<ClipSet> loadClipSet(const std::string& folder, Log& log) {
+    std::vector<std::filesystem::path> files;
+    if (!listClipFolder(folder, log, files)) return std::nullopt;
+    return assembleClipSet(folder, files.size(), [&](size_t i) { return loadClipFile(files[i].string(), log); }, log);
+}
+
+std::shared_ptr<const ClipSet> loadClipSetOnce(const std::string& folder, Log& log) {
+    static anim_detail::ReadOnce<ClipSet> sets;
+    std::vector<std::filesystem::path> files;
+    if (!listClipFolder(folder, log, files)) return nullptr;
+    // The key: the folder, then each file's name, length and text.
+    std::string key = folder;
+    std::vector<std::string> texts;
+    for (const auto& file : files) {
+        std::string text, why;
+        if (!readFileBounded(file, kMaxAnimFileBytes, text, why)) {
+            auto set = loadClipSet(folder, log);  // says why, as a plain load does
+            return set ? std::make_shared<const ClipSet>(std::move(*set)) : nullptr;
+        }
+        key += '\n' + file.filename().string() + '\n' + std::to_string(text.size()) + '\n' + text;
+        texts.push_back(std::move(text));
+    }
+    return sets.get(key, log, [&](Log& quiet) {
+        return assembleClipSet(
+            folder, files.size(), [&](size_t i) { return parseClips(texts[i], files[i].string(), quiet); }, quiet);
+    });
 }
 
 }  // namespace dw

@@ -30,6 +30,7 @@
 // Outside its keys a once or clamp clip holds the first or last key. Smooth interpolation is a cubic through the
 // keys (tangents from the neighbours, flat at the ends of once and clamp clips).
 // YAML anchors and aliases work, so two clip names can share one set of tracks.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,9 @@ std::optional<std::vector<Clip>> parseClips(std::string_view text, const std::st
 // Reads every .yaml file of a clip set folder, in name order. A missing folder, a file with a
 // problem or a clip name met twice gives nothing (every problem is logged first).
 std::optional<ClipSet> loadClipSet(const std::string& folder, Log& log);
+// loadClipSet, read once per process: a folder whose files have the same names and texts
+// gives the same set (and the same log lines) again. Null when the set has a problem.
+std::shared_ptr<const ClipSet> loadClipSetOnce(const std::string& folder, Log& log);
 
 // Value of a channel at clip time t (0..length). Empty channels give 0.
 Vec3 sampleChannel(const std::vector<VecKey>& keys, Interpolation interp, float t, float length,

@@ -1,5 +1,7 @@
 #include "engine/anim/Rig.h"
 
+#include "engine/anim/ReadOnce.h"
+
 #include "engine/core/CharConv.h"
 #include "engine/core/ReadFile.h"
 
@@ -352,6 +354,16 @@ std::optional<Rig> loadRig(const std::string& path, Log& log) {
         return std::nullopt;
     }
     return parseRig(text, path, log);
+}
+
+std::shared_ptr<const Rig> loadRigOnce(const std::string& path, Log& log) {
+    static anim_detail::ReadOnce<Rig> rigs;
+    std::string text, why;
+    if (!readFileBounded(path, kMaxAnimFileBytes, text, why)) {
+        auto rig = loadRig(path, log);  // says why, as a plain load does
+        return rig ? std::make_shared<const Rig>(std::move(*rig)) : nullptr;
+    }
+    return rigs.get(path + '\n' + text, log, [&](Log& quiet) { return parseRig(text, path, quiet); });
 }
 
 // ---- poses ----------------------------------------------------------------------------------

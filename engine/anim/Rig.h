@@ -24,6 +24,7 @@
 // Joint names are unique in a rig; part names need not be.
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,9 @@ inline constexpr size_t kMaxAnimFileBytes = 4 * 1024 * 1024;
 std::optional<Rig> loadRig(const std::string& path, Log& log);
 // The same from text; `source` names it in the log lines.
 std::optional<Rig> parseRig(std::string_view text, const std::string& source, Log& log);
+// loadRig, read once per process: a file of the same name and text gives the same rig (and
+// the same log lines) again without reading it anew. Null when the file has a problem.
+std::shared_ptr<const Rig> loadRigOnce(const std::string& path, Log& log);
 
 // World (model-space) poses from local ones: parents are composed before children.
 // `local` must hold one pose per joint; shorter input is logged and padded with rest poses.

@@ -227,4 +227,34 @@ TEST_F(ClipSetFolder, ABadFileOrAMissingFolderGivesNothing) {
     EXPECT_TRUE(log.contains("none:0: no clip folder here"));
 }
 
+// Read once per process: the same files give the very same set, an edited file a new one, and
+// a set with a problem says so in every log that asks for it, not only in the first.
+TEST_F(ClipSetFolder, IsReadOncePerProcessAndEachLogHearsItsProblems) {
+    write("a.yaml", "clips:\n  - {name: run, length: 1, wrap: loop}\n");
+    const auto first = dw::loadClipSetOnce(dir.string(), log);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(dw::loadClipSetOnce(dir.string(), log), first);
+    write("a.yaml", "clips:\n  - {name: run, length: 2, wrap: loop}\n");
+    const auto edited = dw::loadClipSetOnce(dir.string(), log);
+    ASSERT_TRUE(edited);
+    EXPECT_NE(edited, first);
+    EXPECT_FLOAT_EQ(edited->clips.at(0).length, 2.0f);
+    EXPECT_FLOAT_EQ(first->clips.at(0).length, 1.0f);  // what a game holds stays as it was read
+
+    write("b.yaml", "clips:\n  - {name: run, length: 1, wrap: loop}\n  - {name: trip, length: -1}\n");
+    for (int visit = 0; visit < 2; ++visit) {
+        dw::Log fresh;
+        fresh.setEcho(false);
+        EXPECT_FALSE(dw::loadClipSetOnce(dir.string(), fresh));
+        EXPECT_TRUE(fresh.contains("b.yaml:3: clip \"trip\".length")) << "visit " << visit;
+    }
+    std::filesystem::remove(dir / "a.yaml");
+    std::filesystem::remove(dir / "b.yaml");
+    dw::Log fresh;
+    fresh.setEcho(false);
+    EXPECT_TRUE(dw::loadClipSetOnce(dir.string(), fresh));  // an empty folder is an empty set
+    EXPECT_FALSE(dw::loadClipSetOnce((dir / "none").string(), fresh));
+    EXPECT_TRUE(fresh.contains("none:0: no clip folder here"));
+}
+
 }  // namespace

@@ -166,4 +166,33 @@ TEST(Rig, LoadsFromAFileAndReportsAMissingOne) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Rig, IsReadOncePerProcessAndEachLogHearsItsProblems) {
+    const auto dir = std::filesystem::temp_directory_path() / "dw-anim-rig-once-test";
+    std::filesystem::create_directories(dir);
+    const auto file = (dir / "Tripod.yaml").string();
+    std::ofstream(file) << kRig;
+    dw::Log log;
+    log.setEcho(false);
+    const auto first = dw::loadRigOnce(file, log);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(dw::loadRigOnce(file, log), first);
+    std::ofstream(file) << std::string(kRig) + "  - name: spare\n";
+    const auto edited = dw::loadRigOnce(file, log);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->joints.size(), first->joints.size() + 1);
+
+    std::ofstream(file) << "rig: Broken\njoints:\n  - name: a\n    shape: blob\n";
+    for (int visit = 0; visit < 2; ++visit) {
+        dw::Log fresh;
+        fresh.setEcho(false);
+        EXPECT_FALSE(dw::loadRigOnce(file, fresh));
+        EXPECT_TRUE(fresh.contains(file + ":4: ")) << "visit " << visit;
+    }
+    dw::Log fresh;
+    fresh.setEcho(false);
+    EXPECT_FALSE(dw::loadRigOnce((dir / "Nobody.yaml").string(), fresh));
+    EXPECT_TRUE(fresh.contains("Nobody.yaml:0: cannot open the rig file"));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
