@@ -3,7 +3,11 @@
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
+#include "engine/core/CharConv.h"
 #include "engine/core/ReadFile.h"
+
+#include <algorithm>
+#include <charconv>
 
 #include <fstream>
 #include <functional>
@@ -96,8 +100,40 @@ bool spend(Context& cx, const YAML::Node& at, size_t count) {
     return false;
 }
 
+// The entries of a map, walked once. The YAML reader answers a lookup of a key the map lacks
+// by writing the key into a text stream, which costs more than walking a small map; an object
+// asked for each of its nine keys paid that for every key it left out.
+class Fields {
+public:
+    explicit Fields(const YAML::Node& n) {
+        if (!n.IsMap()) return;
+        for (auto it = n.begin(); it != n.end(); ++it) entries_.emplace_back(it->first, it->second);
+    }
+    // The value of the first entry whose key is this text, or null (as the reader's own lookup).
+    const YAML::Node* find(std::string_view key) const {
+        for (const auto& [k, v] : entries_)
+            if (k.IsScalar() && k.Scalar() == key) return &v;
+        return nullptr;
+    }
+    const std::vector<std::pair<YAML::Node, YAML::Node>>& entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<YAML::Node, YAML::Node>> entries_;
+};
+
 bool readNumber(const YAML::Node& n, double& out) {
     if (!n.IsScalar()) return false;
+    // Plain decimals are read here, to the same value; anything else (a leading +, .inf, an
+    // out-of-range exponent) goes to the YAML reader, whose text streams cost far more.
+    const std::string& s = n.Scalar();
+    if (!s.empty() && s.find_first_not_of("0123456789.eE+-") == std::string::npos) {
+        double d = 0;
+        const auto r = fromChars(s.data(), s.data() + s.size(), d);
+        if (r.ec == std::errc() && r.ptr == s.data() + s.size()) {
+            out = d;
+            return true;
+        }
+    }
     try {
         out = n.as<double>();
         return true;
@@ -137,6 +173,14 @@ bool readColour(const YAML::Node& n, Vec4& out) {
     return readVec(n, 3, 4, out);
 }
 
+// "0", or digits with no leading zero after an optional minus, short enough for a long long.
+bool plainInteger(const std::string& s) {
+    if (s == "0") return true;
+    const size_t first = !s.empty() && s[0] == '-' ? 1 : 0;
+    return s.size() > first && s.size() - first <= 18 && s[first] >= '1' && s[first] <= '9' &&
+           s.find_first_not_of("0123456789", first) == std::string::npos;
+}
+
 // Parses one value of a field kind; object kinds keep the path text for later resolution.
 bool parseScalarKind(FieldKind kind, const YAML::Node& n, FieldValue& v) {
     v.kind = kind;
@@ -144,6 +188,11 @@ bool parseScalarKind(FieldKind kind, const YAML::Node& n, FieldValue& v) {
         case FieldKind::Number: return readNumber(n, v.number);
         case FieldKind::Integer: {
             if (!n.IsScalar()) return false;
+            // Plain decimals here; the YAML reader takes the rest (it reads 017 as octal, 0x1f as hex).
+            if (const std::string& s = n.Scalar(); plainInteger(s)) {
+                const auto r = std::from_chars(s.data(), s.data() + s.size(), v.integer);
+                if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return v.integer >= INT32_MIN && v.integer <= INT32_MAX;
+            }
             try {
                 v.integer = n.as<long long>();
             } catch (...) {
@@ -189,15 +238,14 @@ bool isRefKind(FieldKind k) {
     return k == FieldKind::Object || k == FieldKind::Transform || k == FieldKind::Component;
 }
 
-void setComponentFields(Context& cx, Component& comp, const TypeInfo& type, const YAML::Node& node,
+void setComponentFields(Context& cx, Component& comp, const TypeInfo& type, const Fields& node,
                         Object* scopeRoot) {
-    for (auto it = node.begin(); it != node.end(); ++it) {
-        const std::string key = it->first.Scalar();
+    for (const auto& [keyNode, value] : node.entries()) {
+        const std::string& key = keyNode.Scalar();
         if (key == "type" || key == "enabled") continue;
-        const YAML::Node value = it->second;
         const FieldInfo* f = type.field(key);
         if (!f) {
-            error(cx, it->first, type.name + "." + key, "unknown field of " + type.name);
+            error(cx, keyNode, type.name + "." + key, "unknown field of " + type.name);
             continue;
         }
         const std::string fieldName = type.name + "." + key;
@@ -254,14 +302,16 @@ void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* sc
     }
     for (const auto& c : list) {
         if (!spend(cx, c, c.IsMap() ? c.size() : 1)) return;  // the component and each of its fields
-        if (!c.IsMap() || !c["type"] || !c["type"].IsScalar()) {
+        const Fields fields(c);
+        const YAML::Node* typeNode = fields.find("type");
+        if (!c.IsMap() || !typeNode || !typeNode->IsScalar()) {
             error(cx, c, "components", "each component needs a type");
             continue;
         }
-        const std::string typeName = c["type"].Scalar();
+        const std::string& typeName = typeNode->Scalar();
         const TypeInfo* type = cx.engine.registry.find(typeName);
         if (!type) {
-            error(cx, c["type"], "type", "unknown component or script \"" + typeName + "\"");
+            error(cx, *typeNode, "type", "unknown component or script \"" + typeName + "\"");
             continue;
         }
         // An override of a prefab's component sets the fields of the one already there.
@@ -276,67 +326,67 @@ void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* sc
             comp = cx.engine.registry.make(typeName, cx.engine);
             obj.attach(comp);
         }
-        if (c["enabled"]) {
+        if (const YAML::Node* enabled = fields.find("enabled")) {
             FieldValue v;
-            if (!parseScalarKind(FieldKind::Flag, c["enabled"], v)) error(cx, c["enabled"], "enabled", "expected flag");
+            if (!parseScalarKind(FieldKind::Flag, *enabled, v)) error(cx, *enabled, "enabled", "expected flag");
             else comp->setEnabled(v.flag);
         }
-        setComponentFields(cx, *comp, *type, c, scopeRoot);
+        setComponentFields(cx, *comp, *type, fields, scopeRoot);
     }
 }
 
 // What an entry of an object list is: a plain object, a prefab entry, or one of its `set` overrides.
 enum class Entry { Plain, Prefab, Set };
 
-bool readObjectKeys(Context& cx, Object& obj, const YAML::Node& n, Entry entry) {
-    static const std::set<std::string> known = {"name", "tag", "active", "position", "rotation", "scale",
-                                                "survive", "components", "children"};
+bool readObjectKeys(Context& cx, Object& obj, const Fields& n, Entry entry) {
+    static constexpr std::string_view known[] = {"name",   "tag",     "active",     "position", "rotation",
+                                                 "scale",  "survive", "components", "children"};
     bool ok = true;
-    for (auto it = n.begin(); it != n.end(); ++it) {
-        const std::string key = it->first.Scalar();
-        if (known.count(key)) {
+    for (const auto& [keyNode, value] : n.entries()) {
+        const std::string& key = keyNode.Scalar();
+        if (std::find(std::begin(known), std::end(known), key) != std::end(known)) {
             if (entry == Entry::Set && key == "children") {
-                error(cx, it->first, key, "a set override takes no children; add them on the prefab entry");
+                error(cx, keyNode, key, "a set override takes no children; add them on the prefab entry");
                 ok = false;
             }
             continue;
         }
         if ((key == "prefab" || key == "set") && entry == Entry::Prefab) continue;
         if (key == "path" && entry == Entry::Set) continue;
-        if (key == "set" || key == "path") error(cx, it->first, key, "only a prefab entry takes " + key);
-        else error(cx, it->first, key, "unknown object field");
+        if (key == "set" || key == "path") error(cx, keyNode, key, "only a prefab entry takes " + key);
+        else error(cx, keyNode, key, "unknown object field");
         ok = false;
     }
-    if (n["name"]) {
-        if (!n["name"].IsScalar()) error(cx, n["name"], "name", "expected text");
-        else obj.setName(n["name"].Scalar());
+    if (const YAML::Node* name = n.find("name")) {
+        if (!name->IsScalar()) error(cx, *name, "name", "expected text");
+        else obj.setName(name->Scalar());
     }
-    if (n["tag"]) {
-        if (!n["tag"].IsScalar()) error(cx, n["tag"], "tag", "expected text");
-        else obj.setTag(n["tag"].Scalar());
+    if (const YAML::Node* tag = n.find("tag")) {
+        if (!tag->IsScalar()) error(cx, *tag, "tag", "expected text");
+        else obj.setTag(tag->Scalar());
     }
     FieldValue v;
-    if (n["active"]) {
-        if (!parseScalarKind(FieldKind::Flag, n["active"], v)) error(cx, n["active"], "active", "expected flag");
+    if (const YAML::Node* active = n.find("active")) {
+        if (!parseScalarKind(FieldKind::Flag, *active, v)) error(cx, *active, "active", "expected flag");
         else obj.setActive(v.flag);
     }
-    if (n["survive"]) {
-        if (!parseScalarKind(FieldKind::Flag, n["survive"], v)) error(cx, n["survive"], "survive", "expected flag");
+    if (const YAML::Node* survive = n.find("survive")) {
+        if (!parseScalarKind(FieldKind::Flag, *survive, v)) error(cx, *survive, "survive", "expected flag");
         else obj.setSurvivesLoads(v.flag);
     }
     Vec4 vec;
-    if (n["position"]) {
-        if (!readVec(n["position"], 3, 3, vec)) error(cx, n["position"], "position", "expected [x, y, z]");
+    if (const YAML::Node* position = n.find("position")) {
+        if (!readVec(*position, 3, 3, vec)) error(cx, *position, "position", "expected [x, y, z]");
         else obj.transform().setLocalPosition(Vec3(vec));
     }
-    if (n["rotation"]) {
-        if (!readVec(n["rotation"], 3, 3, vec)) error(cx, n["rotation"], "rotation", "expected [x, y, z] in degrees");
+    if (const YAML::Node* rotation = n.find("rotation")) {
+        if (!readVec(*rotation, 3, 3, vec)) error(cx, *rotation, "rotation", "expected [x, y, z] in degrees");
         else obj.transform().setLocalEulerAngles(Vec3(vec));
     }
-    if (n["scale"]) {
-        double s;
-        if (readNumber(n["scale"], s)) obj.transform().setLocalScale(Vec3(static_cast<float>(s)));
-        else if (!readVec(n["scale"], 3, 3, vec)) error(cx, n["scale"], "scale", "expected [x, y, z] or a number");
+    if (const YAML::Node* scale = n.find("scale")) {
+        double sc;
+        if (readNumber(*scale, sc)) obj.transform().setLocalScale(Vec3(static_cast<float>(sc)));
+        else if (!readVec(*scale, 3, 3, vec)) error(cx, *scale, "scale", "expected [x, y, z] or a number");
         else obj.transform().setLocalScale(Vec3(vec));
     }
     return ok;
@@ -344,9 +394,10 @@ bool readObjectKeys(Context& cx, Object& obj, const YAML::Node& n, Entry entry) 
 
 Object* childByPath(Object& root, const std::string& path) {
     Object* o = &root;
-    std::stringstream ss(path);
-    std::string part;
-    while (std::getline(ss, part, '/')) {
+    for (size_t at = 0; at <= path.size();) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        const std::string_view part = std::string_view(path).substr(at, slash - at);
+        at = slash + 1;
         if (part.empty() || part == ".") continue;
         Object* next = nullptr;
         for (Object* k : o->children())
@@ -400,21 +451,22 @@ YAML::Node parsedOnce(const std::string& text) {
 std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* parent, Object* scopeRoot, int depth,
                                    bool prefabRoot = false);
 
-std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* parent, Object* scopeRoot, int depth) {
-    const std::string rel = n["prefab"].Scalar();
+std::shared_ptr<Object> readPrefab(Context& cx, const Fields& n, const YAML::Node& prefab, Object* parent,
+                                   Object* scopeRoot, int depth) {
+    const std::string rel = prefab.Scalar();
     if (static_cast<int>(cx.fileStack.size()) > SceneLoader::kMaxPrefabDepth) {
-        error(cx, n["prefab"], "prefab", "prefabs nested too deep");
+        error(cx, prefab, "prefab", "prefabs nested too deep");
         return nullptr;
     }
     // Compared in a normal spelling: "prefabs/./A.yaml" is "prefabs/A.yaml".
     const std::string normal = std::filesystem::path(rel).lexically_normal().generic_string();
     for (const auto& f : cx.fileStack)
         if (f == normal) {
-            error(cx, n["prefab"], "prefab", "\"" + rel + "\" includes itself");
+            error(cx, prefab, "prefab", "\"" + rel + "\" includes itself");
             return nullptr;
         }
     if (rel.find("..") != std::string::npos || (!rel.empty() && rel[0] == '/')) {
-        error(cx, n["prefab"], "prefab", "prefab paths stay inside the scene folder");
+        error(cx, prefab, "prefab", "prefab paths stay inside the scene folder");
         return nullptr;
     }
     auto cached = cx.prefabs.find(normal);
@@ -423,7 +475,7 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
         std::string text, why;
         bool tooLarge = false;
         if (!readFileBounded(cx.dir / rel, SceneLoader::kMaxFileBytes, text, why, &tooLarge)) {
-            error(cx, n["prefab"], "prefab",
+            error(cx, prefab, "prefab",
                   tooLarge ? "\"" + rel + "\" is too large (more than " + std::to_string(SceneLoader::kMaxFileBytes) +
                                  " bytes)"
                            : "cannot read \"" + rel + "\"");
@@ -443,7 +495,7 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
     cx.bytes += cached->second.bytes;
     if (cx.bytes > SceneLoader::kMaxLoadBytes) {
         if (!cx.overBytes)
-            error(cx, n["prefab"], "prefab",
+            error(cx, prefab, "prefab",
                   "the scene and its prefabs, counted at each include, come to more than " +
                       std::to_string(SceneLoader::kMaxLoadBytes) + " bytes (a large prefab included too often?)");
         cx.overBytes = true;
@@ -462,32 +514,35 @@ std::shared_ptr<Object> readPrefab(Context& cx, const YAML::Node& n, Object* par
     if (!obj) return nullptr;
     // The including entry's own keys override the prefab's root.
     readObjectKeys(cx, *obj, n, Entry::Prefab);
-    if (n["components"]) readComponents(cx, *obj, n["components"], scopeRoot, true);
-    if (n["set"]) {
-        if (!n["set"].IsSequence()) {
-            error(cx, n["set"], "set", "expected a list of overrides");
+    if (const YAML::Node* components = n.find("components")) readComponents(cx, *obj, *components, scopeRoot, true);
+    if (const YAML::Node* set = n.find("set")) {
+        if (!set->IsSequence()) {
+            error(cx, *set, "set", "expected a list of overrides");
         } else {
-            for (const auto& o : n["set"]) {
+            for (const auto& o : *set) {
                 if (!spend(cx, o, o.IsMap() ? o.size() : 1)) break;
                 if (!o.IsMap()) {
                     error(cx, o, "set", "each override is a map with a path");
                     continue;
                 }
-                const std::string p = o["path"] && o["path"].IsScalar() ? o["path"].Scalar() : "";
+                const Fields of(o);
+                const YAML::Node* path = of.find("path");
+                const std::string p = path && path->IsScalar() ? path->Scalar() : "";
                 Object* target = childByPath(*obj, p);
                 if (!target) {
                     error(cx, o, "set.path", "no object \"" + p + "\" in the prefab");
                     continue;
                 }
-                readObjectKeys(cx, *target, o, Entry::Set);
-                if (o["components"]) readComponents(cx, *target, o["components"], obj.get(), true);
+                readObjectKeys(cx, *target, of, Entry::Set);
+                if (const YAML::Node* components = of.find("components"))
+                    readComponents(cx, *target, *components, obj.get(), true);
             }
         }
     }
-    if (n["children"]) {
-        if (!n["children"].IsSequence()) error(cx, n["children"], "children", "expected a list of objects");
+    if (const YAML::Node* children = n.find("children")) {
+        if (!children->IsSequence()) error(cx, *children, "children", "expected a list of objects");
         else
-            for (const auto& c : n["children"]) readObject(cx, c, obj.get(), scopeRoot, depth + 1);
+            for (const auto& c : *children) readObject(cx, c, obj.get(), scopeRoot, depth + 1);
     }
     return obj;
 }
@@ -503,24 +558,25 @@ std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* par
         error(cx, n, "object", "expected an object (a map)");
         return nullptr;
     }
-    if (n["prefab"]) {
-        if (!n["prefab"].IsScalar()) {
-            error(cx, n["prefab"], "prefab", "expected a file name");
+    const Fields fields(n);
+    if (const YAML::Node* prefab = fields.find("prefab")) {
+        if (!prefab->IsScalar()) {
+            error(cx, *prefab, "prefab", "expected a file name");
             return nullptr;
         }
-        return readPrefab(cx, n, parent, scopeRoot, depth);
+        return readPrefab(cx, fields, *prefab, parent, scopeRoot, depth);
     }
     auto obj = cx.engine.makeDetached("Object");
     cx.made->push_back(obj);
     if (parent) obj->transform().setParent(&parent->transform(), false);
     // Inside a prefab, paths are resolved from the prefab's own root first.
     Object* scope = prefabRoot ? obj.get() : scopeRoot;
-    readObjectKeys(cx, *obj, n, Entry::Plain);
-    if (n["components"]) readComponents(cx, *obj, n["components"], scope, false);
-    if (n["children"]) {
-        if (!n["children"].IsSequence()) error(cx, n["children"], "children", "expected a list of objects");
+    readObjectKeys(cx, *obj, fields, Entry::Plain);
+    if (const YAML::Node* components = fields.find("components")) readComponents(cx, *obj, *components, scope, false);
+    if (const YAML::Node* children = fields.find("children")) {
+        if (!children->IsSequence()) error(cx, *children, "children", "expected a list of objects");
         else
-            for (const auto& c : n["children"]) readObject(cx, c, obj.get(), scope, depth + 1);
+            for (const auto& c : *children) readObject(cx, c, obj.get(), scope, depth + 1);
     }
     return obj;
 }
