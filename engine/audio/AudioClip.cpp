@@ -12,7 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <system_error>
-#include <thread>
+#include <thread>  // the background renderer, where the build has threads
 
 namespace dw {
 
@@ -121,12 +121,14 @@ namespace {
 
 using Made = ClipLibrary::Made;
 
+// A build without threads (the web page without pthreads) makes every sound at its first get().
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kBackgroundRenders = false;  // no threads: every sound is made at its first get()
+#define DW_BACKGROUND_RENDERS 0
 #else
-constexpr bool kBackgroundRenders = true;
+#define DW_BACKGROUND_RENDERS 1
 #endif
 
+#if DW_BACKGROUND_RENDERS
 // The process's one background renderer: sounds are made in the order they were prepared.
 class Renderer {
 public:
@@ -182,6 +184,7 @@ private:
     bool stopping_ = false;
     std::thread thread_;
 };
+#endif
 
 // Plain file names only: letters, digits, '_', '-' and '.', not starting with '.'.
 bool validName(std::string_view name) {
@@ -267,7 +270,9 @@ const AudioClip* ClipLibrary::get(std::string_view name, Need need) {
 }
 
 void ClipLibrary::prepare(std::string_view name) {
-    if (!kBackgroundRenders) return;
+#if !DW_BACKGROUND_RENDERS
+    (void)name;
+#else
     const std::string key = fileKey(name);
     // Asked for already: made or under way.
     if (clips_.count(key) || prepared_.count(key) || !validName(key)) return;
@@ -282,6 +287,7 @@ void ClipLibrary::prepare(std::string_view name) {
         made->state = Made::State::Queued;
     }
     Renderer::instance().queue(std::move(made));
+#endif
 }
 
 std::vector<std::string> ClipLibrary::names() const {
