@@ -113,8 +113,9 @@ inline constexpr double kMaxRenderedSeconds = 1000.0;  // all hits of a sound, a
 // returns false.
 bool parse(std::string_view text, std::string_view source, Log& log, Description& out);
 
-// Renders a parsed description to mono samples in [-1, 1]. Deterministic.
-std::vector<float> render(const Description& description);
+// Renders a parsed description to mono samples in [-1, 1]. Deterministic: the same samples on
+// any number of threads (`threads` 0: as many as help, up to four).
+std::vector<float> render(const Description& description, unsigned threads = 0);
 
 // How many samples render() makes of a description, without making them: what a clip's length
 // is known by before (or without) its samples.

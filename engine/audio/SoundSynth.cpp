@@ -5,8 +5,10 @@
 #include "engine/audio/SoundDescription.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace dw::sound {
 
@@ -356,6 +358,117 @@ Layer periodicLayer(const Layer& layer, double seconds) {
     return l;
 }
 
+// One hit to render: where it sits and how it is made, all decided before any is rendered.
+struct HitJob {
+    enum class Way { Once, ToneLoop, NoiseLoop };  // a plain hit, or a layer running a whole loop
+    size_t layer = 0;
+    Way way = Way::Once;
+    double start = 0.0;
+    double gate = 0.0;
+    double pitch = 1.0;
+    double gain = 1.0;
+    uint64_t seed = 0;
+};
+
+struct HitContext {
+    const std::vector<Layer>& layers;
+    int rate;
+    size_t total;
+    size_t fade;
+    double loopSeconds;
+    bool loop;
+};
+
+std::vector<float> renderJob(const HitJob& job, const HitContext& c) {
+    const Layer& layer = c.layers[job.layer];
+    Rng hitRng(job.seed);
+    switch (job.way) {
+        case HitJob::Way::ToneLoop: {
+            // Two loops' worth, keeping the second: by then the filters have settled into
+            // the same state they end in.
+            Voice probe{layer, job.pitch, 2.0 * c.loopSeconds, c.loopSeconds,
+                        Wander(hitRng, layer.drift.rate, c.loopSeconds, true)};
+            double cycles = 0.0;
+            for (size_t i = 0; i < c.total; ++i)
+                cycles += probe.frequency(static_cast<double>(i) / c.rate) / c.rate;
+            if (cycles >= 1.0) probe.pitchScale *= std::round(cycles) / cycles;
+            Layer tuned = layer;
+            if (tuned.fmRatio > 0.0 && cycles >= 1.0)
+                tuned.fmRatio = std::max(1.0, std::round(tuned.fmRatio * std::round(cycles))) /
+                                std::round(cycles);
+            Voice voice{tuned, probe.pitchScale, 2.0 * c.loopSeconds + 2.0 * kRamp, c.loopSeconds,
+                        std::move(probe.wander)};
+            return renderHit(voice, c.rate, hitRng);
+        }
+        case HitJob::Way::NoiseLoop: {
+            // Noise cannot repeat unnoticed: the part that runs past the end fades in over
+            // the start as the start fades in, keeping its power with a sine/cosine fade.
+            Voice voice{layer, job.pitch, c.loopSeconds + static_cast<double>(c.fade) / c.rate,
+                        c.loopSeconds, Wander(hitRng, layer.drift.rate, c.loopSeconds, true)};
+            return renderHit(voice, c.rate, hitRng);
+        }
+        case HitJob::Way::Once: break;
+    }
+    Voice voice{layer, job.pitch, job.gate, 0.0,
+                Wander(hitRng, layer.drift.rate, job.gate + tailOf(layer.env), false)};
+    const size_t first = static_cast<size_t>(std::llround(job.start * c.rate));
+    const size_t room = c.loop ? std::numeric_limits<size_t>::max()
+                               : (first < c.total ? c.total - first : 0);
+    return renderHit(voice, c.rate, hitRng, room);
+}
+
+// About how many samples a job makes, to keep what waits to be mixed within bounds.
+size_t jobSize(const HitJob& job, const HitContext& c) {
+    const Layer& layer = c.layers[job.layer];
+    switch (job.way) {
+        case HitJob::Way::ToneLoop: return 2 * c.total;
+        case HitJob::Way::NoiseLoop: return c.total + c.fade;
+        case HitJob::Way::Once: break;
+    }
+    return static_cast<size_t>(std::ceil((job.gate + tailOf(layer.env)) * c.rate));
+}
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr unsigned kMaxThreads = 1;  // no threads in this build
+#else
+constexpr unsigned kMaxThreads = 4;
+#endif
+constexpr size_t kBatchSamples = 2'000'000;  // rendered and waiting to be mixed, at most (8 MB)
+constexpr size_t kAloneSamples = 200'000;    // a sound this small is not worth a thread
+
+// Renders the jobs and hands each one's samples to `mixIn`, in the jobs' order, on this thread.
+template <class MixIn>
+void renderInOrder(const std::vector<HitJob>& jobs, const HitContext& c, unsigned asked, MixIn mixIn) {
+    size_t work = 0;
+    for (const HitJob& job : jobs) work += jobSize(job, c);
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = std::min(kMaxThreads, asked > 0 ? asked : work < kAloneSamples ? 1u : hardware);
+    if (threads <= 1) {
+        for (const HitJob& job : jobs) mixIn(job, renderJob(job, c));
+        return;
+    }
+    std::vector<std::vector<float>> out;
+    for (size_t from = 0; from < jobs.size();) {
+        size_t to = from, samples = 0;
+        while (to < jobs.size() && (to == from || samples + jobSize(jobs[to], c) <= kBatchSamples))
+            samples += jobSize(jobs[to++], c);
+        out.assign(to - from, {});
+        std::atomic<size_t> next{from};
+        auto worker = [&] {
+            for (size_t k; (k = next.fetch_add(1)) < to;) out[k - from] = renderJob(jobs[k], c);
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < std::min<size_t>(threads, to - from); ++t) pool.emplace_back(worker);
+        worker();
+        for (std::thread& t : pool) t.join();
+        for (size_t k = from; k < to; ++k) {
+            mixIn(jobs[k], out[k - from]);
+            std::vector<float>().swap(out[k - from]);
+        }
+        from = to;
+    }
+}
+
 }  // namespace
 
 double loudnessTarget(SoundKind kind) {
@@ -367,17 +480,31 @@ double loudnessTarget(SoundKind kind) {
     return kEffectLoudness;
 }
 
-double loudness(const std::vector<float>& samples, int rate) {
-    if (samples.empty() || rate <= 0) return -std::numeric_limits<double>::infinity();
-    const size_t window = std::clamp<size_t>(static_cast<size_t>(kLoudnessWindow * rate), 1, samples.size());
+namespace {
+
+// The loudness of `count` samples read through `at` (a float each), as loudness() defines it.
+template <class At>
+double loudnessOf(size_t count, int rate, At at) {
+    if (count == 0 || rate <= 0) return -std::numeric_limits<double>::infinity();
+    const size_t window = std::clamp<size_t>(static_cast<size_t>(kLoudnessWindow * rate), 1, count);
     double sum = 0.0, best = 0.0;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        sum += double(samples[i]) * samples[i];
-        if (i >= window) sum -= double(samples[i - window]) * samples[i - window];
+    for (size_t i = 0; i < count; ++i) {
+        const double x = at(i);
+        sum += x * x;
+        if (i >= window) {
+            const double y = at(i - window);
+            sum -= y * y;
+        }
         if (i + 1 >= window) best = std::max(best, sum);
     }
     if (!(best > 0.0)) return -std::numeric_limits<double>::infinity();
     return 10.0 * std::log10(best / static_cast<double>(window));
+}
+
+}  // namespace
+
+double loudness(const std::vector<float>& samples, int rate) {
+    return loudnessOf(samples.size(), rate, [&](size_t i) { return double(samples[i]); });
 }
 
 size_t frameCount(const Description& d) {
@@ -392,54 +519,51 @@ size_t frameCount(const Description& d) {
 
 void prepareTables() { waveTables(); }
 
-std::vector<float> render(const Description& d) {
+std::vector<float> render(const Description& d, unsigned threads) {
     const int rate = d.rate;
     const size_t total = frameCount(d);
-    std::vector<float> mix(total, 0.0f);
-    if (total == 0) return mix;
+    if (total == 0) return {};
     std::vector<double> acc(total, 0.0);
     const size_t fade = d.loop ? std::min(static_cast<size_t>(std::llround(d.crossfade * rate)), total)
                                : 0;
 
     const double loopSeconds = static_cast<double>(total) / rate;
+    // Every hit is rendered on its own and then mixed in: the hits are laid out first (the
+    // layer's generator decides their jitter, spread and seeds, in order), rendered on several
+    // threads, and mixed in the order of the text, so the sum is the same to the last bit
+    // whatever the threads do.
+    std::vector<Layer> layers;
+    layers.reserve(d.layers.size());
+    std::vector<HitJob> jobs;
     for (size_t li = 0; li < d.layers.size(); ++li) {
         const bool continuous = d.loop && d.layers[li].continuous;
-        const Layer layer = continuous ? periodicLayer(d.layers[li], loopSeconds) : d.layers[li];
+        layers.push_back(continuous ? periodicLayer(d.layers[li], loopSeconds) : d.layers[li]);
+        const Layer& layer = layers.back();
         Rng layerRng(d.seed * 0x2545F4914F6CDD1Dull + (li + 1) * 0x9E3779B97F4A7C15ull);
         for (const Hit& hit : layer.hits) {
-            double start = hit.start;
-            if (layer.jitter > 0.0) start += layerRng.unit() * layer.jitter;
-            double pitch = hit.pitch;
-            if (layer.spread > 0.0) pitch *= std::exp2(layerRng.signedUnit() * layer.spread / 12.0);
-            Rng hitRng(layerRng.next());
-
-            if (continuous && !layer.isNoise()) {
-                // Two loops' worth, keeping the second: by then the filters have settled into
-                // the same state they end in.
-                Voice probe{layer, pitch, 2.0 * loopSeconds, loopSeconds,
-                            Wander(hitRng, layer.drift.rate, loopSeconds, true)};
-                double cycles = 0.0;
-                for (size_t i = 0; i < total; ++i)
-                    cycles += probe.frequency(static_cast<double>(i) / rate) / rate;
-                if (cycles >= 1.0) probe.pitchScale *= std::round(cycles) / cycles;
-                Layer tuned = layer;
-                if (tuned.fmRatio > 0.0 && cycles >= 1.0)
-                    tuned.fmRatio = std::max(1.0, std::round(tuned.fmRatio * std::round(cycles))) /
-                                    std::round(cycles);
-                Voice voice{tuned, probe.pitchScale, 2.0 * loopSeconds + 2.0 * kRamp, loopSeconds,
-                            std::move(probe.wander)};
-                std::vector<float> samples = renderHit(voice, rate, hitRng);
-                for (size_t i = 0; i < total; ++i) acc[i] += samples[total + i] * hit.gain;
-                continue;
-            }
-            if (continuous) {
-                // Noise cannot repeat unnoticed: the part that runs past the end fades in over
-                // the start as the start fades in, keeping its power with a sine/cosine fade.
-                Voice voice{layer, pitch, loopSeconds + static_cast<double>(fade) / rate,
-                            loopSeconds, Wander(hitRng, layer.drift.rate, loopSeconds, true)};
-                std::vector<float> samples = renderHit(voice, rate, hitRng);
+            HitJob job;
+            job.layer = li;
+            job.gain = hit.gain;
+            job.start = hit.start;
+            if (layer.jitter > 0.0) job.start += layerRng.unit() * layer.jitter;
+            job.pitch = hit.pitch;
+            if (layer.spread > 0.0) job.pitch *= std::exp2(layerRng.signedUnit() * layer.spread / 12.0);
+            job.seed = layerRng.next();
+            job.gate = hit.gate;
+            job.way = !continuous ? HitJob::Way::Once
+                                  : (layer.isNoise() ? HitJob::Way::NoiseLoop : HitJob::Way::ToneLoop);
+            jobs.push_back(job);
+        }
+    }
+    const HitContext context{layers, rate, total, fade, loopSeconds, d.loop};
+    renderInOrder(jobs, context, threads, [&](const HitJob& job, const std::vector<float>& samples) {
+        switch (job.way) {
+            case HitJob::Way::ToneLoop:
+                for (size_t i = 0; i < total; ++i) acc[i] += samples[total + i] * job.gain;
+                return;
+            case HitJob::Way::NoiseLoop:
                 for (size_t i = 0; i < samples.size(); ++i) {
-                    double v = samples[i] * hit.gain;
+                    double v = samples[i] * job.gain;
                     if (i < total) {
                         double w = i < fade ? std::sin(kPi / 2.0 * static_cast<double>(i) / fade)
                                             : 1.0;
@@ -451,23 +575,20 @@ std::vector<float> render(const Description& d) {
                         acc[i % total] += v;
                     }
                 }
-                continue;
-            }
-            Voice voice{layer, pitch, hit.gate, 0.0,
-                        Wander(hitRng, layer.drift.rate, hit.gate + tailOf(layer.env), false)};
-            const size_t first = static_cast<size_t>(std::llround(start * rate));
-            const size_t room = d.loop ? std::numeric_limits<size_t>::max()
-                                       : (first < total ? total - first : 0);
-            std::vector<float> samples = renderHit(voice, rate, hitRng, room);
-            for (size_t i = 0; i < samples.size(); ++i) {
-                size_t at = first + i;
-                double v = samples[i] * hit.gain;
-                if (d.loop) acc[at % total] += v;
-                else if (at < total) acc[at] += v;
-                else break;
+                return;
+            case HitJob::Way::Once: {
+                const size_t first = static_cast<size_t>(std::llround(job.start * rate));
+                for (size_t i = 0; i < samples.size(); ++i) {
+                    size_t at = first + i;
+                    double v = samples[i] * job.gain;
+                    if (d.loop) acc[at % total] += v;
+                    else if (at < total) acc[at] += v;
+                    else break;
+                }
+                return;
             }
         }
-    }
+    });
 
     if (d.length > 0.0 && !d.loop) {
         // A set length may cut a layer short: end on a short fade rather than a click.
@@ -478,13 +599,14 @@ std::vector<float> render(const Description& d) {
     double peak = 0.0;
     for (double v : acc) peak = std::max(peak, std::fabs(v));
     if (d.levelled && peak > 0.0) {
-        std::vector<float> raw(acc.begin(), acc.end());
         const double target = d.loudness != 0.0 ? d.loudness : loudnessTarget(d.kind);
-        const double now = loudness(raw, rate);
+        // Measured on the mix as floats, without a float copy of it (5 MB for the long music).
+        const double now = loudnessOf(total, rate, [&](size_t i) { return double(static_cast<float>(acc[i])); });
         scale = std::min(std::pow(10.0, (target - now) / 20.0), kPeakLimit / peak) * d.gain;
     } else if (d.normalize > 0.0 && peak > 0.0) {
         scale *= d.normalize / peak;
     }
+    std::vector<float> mix(total);
     for (size_t i = 0; i < total; ++i)
         mix[i] = static_cast<float>(std::clamp(acc[i] * scale, -1.0, 1.0));
     return mix;

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SoundCache.h"
+#include "engine/audio/SoundDescription.h"
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,26 @@ TEST_F(ClipMakingTest, LibrariesOnManyThreadsGetOneMaking) {
         EXPECT_EQ(got[t], got[0]) << t;
     }
     EXPECT_EQ(got[0]->samples, expected);
+}
+
+// Hits are rendered on several threads and mixed in the order of the text: a sound of many
+// hits of every kind, long enough to be rendered in several batches, comes out the same to the
+// last bit on one thread and on four.
+TEST_F(ClipMakingTest, ThreadsDoNotChangeASample) {
+    const std::string text =
+        "length 24\nloop\nseed 5\ntempo 120\nkind music\n"
+        "tone saw 110 vib=5:0.2 lowpass=900..2000\n"
+        "noise pink lowpass=600 gain=0.2\n"
+        "notes square legato=0.9 env=adsr:0.01:0.1:0.6:0.4 spread=0.1 | C4/2 E4 G4 C5 G4 E4 C4 E4 G4 C5 G4 E4\n"
+        "tone sine 160..42 dur=0.3 env=exp:0.05 pattern=X.x.X.x. step=0.25 repeat=12 jitter=0.01\n"
+        "noise white dur=0.15 env=exp:0.05 highpass=1000 pattern=..X...X. step=0.25 repeat=12 spread=2\n";
+    QuietLog quiet;
+    sound::Description d;
+    ASSERT_TRUE(sound::parse(text, "threads.sound", quiet, d)) << quiet.all();
+    const std::vector<float> one = sound::render(d, 1);
+    ASSERT_EQ(one.size(), sound::frameCount(d));
+    EXPECT_EQ(sound::render(d, 4), one);
+    EXPECT_EQ(sound::render(d, 3), one);
 }
 
 // ---- the disk cache ----------------------------------------------------------------------------
