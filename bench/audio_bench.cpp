@@ -1,5 +1,6 @@
 // What a sound costs the frame that first plays it, side by side with what making it costs.
-//   Synthesise/<sound>     making the samples from the text (what every first play paid before)
+//   Synthesise/<sound>/<threads>  making the samples from the text, on one thread (what every
+//                          first play paid before) and on as many as help
 //   FirstPlay/<sound>/...  the first ask of a new process for a clip:
 //     Samples        with no warning: the sound is made there and then
 //     Length         what the headless program asks: the description only
@@ -20,6 +21,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/SoundCache.h"
+#include "engine/audio/SoundDescription.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -41,17 +43,22 @@ std::string textOf(const std::string& sound) {
 
 const char* const kSounds[] = {"menu_music", "gameplay_music", "howl", "bark"};
 
+// Second argument: threads (1, as every sound was made before; 0, as many as help). Real time,
+// since the threads' work is not the calling thread's CPU time.
 void BM_Synthesise(benchmark::State& state) {
     const std::string text = textOf(kSounds[state.range(0)]);
+    const unsigned threads = static_cast<unsigned>(state.range(1));
     dw::Log log;
     log.setEcho(false);
     for (auto _ : state) {
-        dw::AudioClip clip = dw::synthesise(text, "bench.sound", log);
-        benchmark::DoNotOptimize(clip.samples.data());
+        dw::sound::Description d;
+        dw::sound::parse(text, "bench.sound", log, d);
+        std::vector<float> samples = dw::sound::render(d, threads);
+        benchmark::DoNotOptimize(samples.data());
     }
-    state.SetLabel(kSounds[state.range(0)]);
+    state.SetLabel(std::string(kSounds[state.range(0)]) + (threads == 1 ? "/one thread" : "/threads"));
 }
-BENCHMARK(BM_Synthesise)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Synthesise)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 enum Way { Samples, Length, Prepared, FromDiskCache };
 const char* const kWays[] = {"Samples", "Length", "Prepared", "FromDiskCache"};
@@ -92,6 +99,7 @@ void BM_FirstPlay(benchmark::State& state) {
 BENCHMARK(BM_FirstPlay)
     ->ArgsProduct({{0, 1, 3}, {Samples, Length, Prepared, FromDiskCache}})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(5);
 
 }  // namespace
