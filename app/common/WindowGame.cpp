@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 
 #include "app/common/ArgChecks.h"
@@ -18,6 +19,15 @@
 #include "engine/scene/SceneManager.h"
 
 namespace app {
+
+namespace {
+// Taken while the program initialises its statics, before main.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+}  // namespace
+
+double WindowGame::msSinceProgramStart() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProgramStart).count();
+}
 
 // ---------------------------------------------------------------- the command line
 
@@ -125,18 +135,20 @@ bool WindowGame::start() {
     config.height = options_.height;
     config.fullscreen = options_.fullscreen;
     config.hidden = options_.hidden;
-    config.vsync = !options_.benchFrames;
+    config.vsync = options_.vsync && !options_.benchFrames;
     config.resizable = true;
     if (!window_.open(config)) {
         status_ = kWindowFailed;
         return false;
     }
+    bench_.windowOpenMs = msSinceProgramStart();
     renderer_ = std::make_unique<dw::Renderer>(&log_);
     if (!renderer_->init()) {
         log_.write("window: the renderer could not start");
         status_ = kWindowFailed;
         return false;
     }
+    bench_.rendererMs = msSinceProgramStart();
     updateGeometry();
     engine().service<dw::Input>().setSource(input_);
     // Web pages open in the browser; a store link (market://, itms-apps://) has nothing on
@@ -172,6 +184,7 @@ bool WindowGame::start() {
         status_ = kWindowBadArguments;
         return false;
     }
+    bench_.sceneMs = msSinceProgramStart();
     return true;
 }
 
@@ -387,6 +400,17 @@ bool WindowGame::frame() {
     }
     window_.swap();
     const auto t3 = std::chrono::steady_clock::now();
+    if (!presented_) {
+        presented_ = true;
+        bench_.firstFrameMs = msSinceProgramStart();
+        // Printed at once, so that whoever started the program can time its start to here.
+        if (options_.benchFrames) {
+            std::printf("bench: first frame presented %.1f ms after the start (window open %.1f ms, "
+                        "renderer %.1f ms, scene %.1f ms)\n",
+                        bench_.firstFrameMs, bench_.windowOpenMs, bench_.rendererMs, bench_.sceneMs);
+            std::fflush(stdout);
+        }
+    }
 
     auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     const double turn = ms(turnStart, t3);
@@ -510,6 +534,15 @@ void WindowGame::writeRecording(bool last) {
 }
 
 namespace {
+// VmHWM of /proc/self/status, where there is one.
+double peakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -530,6 +563,8 @@ void WindowGame::finishBench() {
     std::printf("bench: medians: game %.2f ms, scene to frame %.2f ms, drawing %.2f ms\n", bench_.gameMs,
                 bench_.buildMs, bench_.drawMs);
     const dw::RenderStats& st = renderer_->stats();
+    bench_.peakMiB = peakResidentMiB();
+    if (bench_.peakMiB > 0) std::printf("bench: peak memory %.1f MiB\n", bench_.peakMiB);
     std::printf("bench: last frame: %d meshes, %d triangles, %d shadows, %d screen items, %d draw calls; "
                 "lights: %zu directional, %zu point, %zu spot\n",
                 st.meshes, st.triangles, st.shadows, st.screenItems, st.drawCalls, frame_.directionalLights.size(),

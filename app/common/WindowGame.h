@@ -55,6 +55,7 @@ struct WindowOptions {
     bool sizeGiven = false;
     bool fullscreen = false;
     bool hidden = false;
+    bool vsync = true;                      // false: frames as fast as they draw (benchmarks)
     bool followFocus = true;                // false: play on when the window loses focus (tests)
     std::optional<std::string> recordFile;  // --record
     std::optional<double> screenshotAt;     // --screenshot-at (seconds of game time)
@@ -70,6 +71,11 @@ std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& out);
 
 struct BenchFigures {
     long long frames = 0;
+    // The start, in ms: from the program's start to the window open, the renderer started,
+    // the first scene loaded and the first frame presented (each counted from the program's
+    // start).
+    double windowOpenMs = 0, rendererMs = 0, sceneMs = 0, firstFrameMs = 0;
+    double peakMiB = 0;   // the process' peak resident memory (0 where unknown)
     double medianMs = 0;  // whole turns of the loop
     double p99Ms = 0;
     double gameMs = 0;    // medians of the parts: the engine's frame,
@@ -112,6 +118,10 @@ public:
     // The last frame drawn, read back (RGBA, rows from the top).
     std::vector<uint8_t> readPixels();
     const BenchFigures& bench() const { return bench_; }
+
+    // Milliseconds since the program started (its static initialisation, so the loading of
+    // the program and its libraries before that is not counted).
+    static double msSinceProgramStart();
 
     // The folder screenshots go to: the folder of the preference store.
     static std::filesystem::path screenshotFolder(const AppOptions& options);
@@ -161,6 +171,7 @@ private:
     double smoothedMs_ = 0;
 
     std::ofstream record_;
+    bool presented_ = false;  // the first frame has been swapped to the screen
     std::vector<double> turnMs_, gameMs_, buildMs_, drawMs_;
     BenchFigures bench_;
 };

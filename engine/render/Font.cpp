@@ -10,6 +10,10 @@
 
 namespace dw {
 
+// StbImplementation.cpp
+int packFontRangesDrawingFirst(stbtt_pack_context* pack, const stbtt_fontinfo* info,
+                               stbtt_pack_range* ranges, int count, int drawn);
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,12 +148,17 @@ int glyphSlot(uint32_t codepoint) {
 
 bool Font::load(const std::string& path, Log* log) {
     loaded_ = false;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         logLine(log, "Renderer: cannot open font file \"" + path + "\"");
         return false;
     }
-    data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In one read at its size: byte by byte, the 700 kB of DejaVu Sans cost milliseconds at
+    // start-up and a buffer grown to half as much again.
+    const std::streamoff size = in.tellg();
+    data_.assign(size > 0 ? static_cast<size_t>(size) : 0, 0);
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(data_.data()), size)) data_.clear();
     const int offset = data_.empty() ? -1 : stbtt_GetFontOffsetForIndex(data_.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&info_, data_.data(), offset)) {
         logLine(log, "Renderer: \"" + path + "\" is not a TrueType font");
@@ -160,7 +169,15 @@ bool Font::load(const std::string& path, Log* log) {
     return true;
 }
 
-GlyphAtlas Font::bake(int pixelSize) const {
+bool mayNeedLatin1(std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0xC2 || byte == 0xC3) return true;
+    }
+    return false;
+}
+
+GlyphAtlas Font::bake(int pixelSize, bool latin1) const {
     GlyphAtlas atlas;
     if (!loaded_ || pixelSize <= 0) return atlas;
     const unsigned oversample = pixelSize <= 48 ? 2 : 1;
@@ -181,7 +198,10 @@ GlyphAtlas Font::bake(int pixelSize) const {
         ranges[1].first_unicode_codepoint_in_range = kLatinFirst;
         ranges[1].num_chars = kLatinCount;
         ranges[1].chardata_for_range = glyphs.data() + kAsciiCount;
-        const int packed = stbtt_PackFontRanges(&pack, data_.data(), 0, ranges, 2);
+        // Places are found for both ranges whatever is drawn, so an atlas without the accents
+        // has the size and layout of one with them and draws ASCII to the same pixels.
+        for (stbtt_packedchar& g : glyphs) g = stbtt_packedchar{};
+        const int packed = packFontRangesDrawingFirst(&pack, &info_, ranges, 2, latin1 ? 2 : 1);
         stbtt_PackEnd(&pack);
         if (packed) break;
         if (width <= height) {
@@ -197,6 +217,7 @@ GlyphAtlas Font::bake(int pixelSize) const {
     atlas.width = width;
     atlas.height = height;
     atlas.glyphs = std::move(glyphs);
+    atlas.latin1 = latin1;
     atlas.scale = stbtt_ScaleForMappingEmToPixels(&info_, static_cast<float>(pixelSize));
     atlas.ascent = static_cast<float>(ascent) * atlas.scale;
     atlas.descent = static_cast<float>(descent) * atlas.scale;

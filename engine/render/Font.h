@@ -32,6 +32,7 @@ struct GlyphAtlas {
     float descent = 0.0f;                    // pixels below it (negative)
     float lineGap = 0.0f;
     float scale = 0.0f;                      // font units to pixels
+    bool latin1 = false;                     // the Latin-1 glyphs are in (else their slots are empty)
 };
 
 // A glyph on screen: pixel corners (origin bottom left) and its place in the atlas (0..1,
@@ -51,8 +52,9 @@ public:
     bool load(const std::string& path, Log* log);
     bool loaded() const { return loaded_; }
 
-    // Bakes the glyphs at `pixelSize` (the em square, in pixels). Empty atlas on failure.
-    GlyphAtlas bake(int pixelSize) const;
+    // Bakes the glyphs at `pixelSize` (the em square, in pixels): printable ASCII, and Latin-1
+    // too when asked (it doubles the work, and most texts do without). Empty atlas on failure.
+    GlyphAtlas bake(int pixelSize, bool latin1 = true) const;
 
     // Width in pixels of one line of text (no line breaks) at the atlas' size times `scale`.
     float lineWidth(const GlyphAtlas& atlas, const std::vector<uint32_t>& codepoints,
@@ -71,5 +73,8 @@ private:
 
 // Index into GlyphAtlas::glyphs for a codepoint; characters the atlas lacks map to '?'.
 int glyphSlot(uint32_t codepoint);
+
+// True when the UTF-8 text may hold a Latin-1 character beyond ASCII (its two-byte lead).
+bool mayNeedLatin1(std::string_view text);
 
 }  // namespace dw

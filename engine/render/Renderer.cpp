@@ -47,7 +47,7 @@ void Renderer::draw(const RenderFrame& frame, int widthPx, int heightPx) {
 float Renderer::textWidth(std::string_view text, float pixelSize) {
     Impl& r = *impl_;
     if (!r.ready || !r.font.loaded() || !(pixelSize > 0.0f)) return 0.0f;
-    Impl::AtlasEntry* entry = r.atlasFor(pixelSize);
+    Impl::AtlasEntry* entry = r.atlasFor(pixelSize, mayNeedLatin1(text));
     if (!entry) return 0.0f;
     return r.font.lineWidth(entry->atlas, decodeUtf8(text),
                             pixelSize / static_cast<float>(entry->atlas.pixelSize));

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <atomic>
 #include <map>
+#include <thread>
 #include <type_traits>
 
 #include <SDL.h>
@@ -180,6 +182,7 @@ struct Renderer::Impl {
         uint64_t lastUse = 0;
     };
     std::map<int, AtlasEntry> atlases;
+    std::vector<GlyphAtlas> baked;  // this frame's atlases, baked ahead of the screen pass
     uint64_t frameNumber = 0;
 
     // The frame's lights as the world shader takes them, and how far each reaches (negative:
@@ -267,7 +270,9 @@ struct Renderer::Impl {
     void setInstanceOffset(size_t byteOffset);
     const PrimitiveRange& rangeOf(int bucketKey) const;
     void drawInstances(int bucketKey, size_t firstInstance, size_t count);
-    AtlasEntry* atlasFor(float pixelSize);
+    static int atlasSize(float pixelSize);
+    void bakeMissingAtlases(const RenderFrame& frame);
+    AtlasEntry* atlasFor(float pixelSize, bool latin1);
     void ensureScreenIndices(size_t quads);
 };
 

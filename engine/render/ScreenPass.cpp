@@ -4,10 +4,64 @@
 
 namespace dw {
 
-Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize) {
-    const int size = std::clamp(static_cast<int>(std::lround(pixelSize)), kMinAtlasSize,
-                                kMaxAtlasSize);
+int Renderer::Impl::atlasSize(float pixelSize) {
+    return std::clamp(static_cast<int>(std::lround(pixelSize)), kMinAtlasSize, kMaxAtlasSize);
+}
+
+// The atlases this frame's texts lack, baked side by side before the pass needs them: a
+// menu's first frame asks for half a dozen sizes at once.
+void Renderer::Impl::bakeMissingAtlases(const RenderFrame& frame) {
+    baked.clear();
+    if (!font.loaded()) return;
+    std::vector<std::pair<int, bool>> wanted;  // size, with Latin-1
+    for (const ScreenItem& item : frame.screen) {
+        if (item.kind != ScreenItemKind::Text || item.text.text.empty() || !(item.text.pixelSize > 0.0f))
+            continue;
+        const int size = atlasSize(item.text.pixelSize);
+        const bool latin1 = mayNeedLatin1(item.text.text);
+        const auto found = atlases.find(size);
+        if (found != atlases.end() && (found->second.atlas.latin1 || !latin1)) continue;
+        auto same = std::find_if(wanted.begin(), wanted.end(), [size](const auto& w) { return w.first == size; });
+        if (same == wanted.end()) {
+            wanted.emplace_back(size, latin1 || (found != atlases.end() && found->second.atlas.latin1));
+        } else {
+            same->second = same->second || latin1;
+        }
+    }
+    // A size baked without accents that now needs them goes before any text of this frame
+    // refers to its texture.
+    for (const auto& [size, latin1] : wanted) {
+        const auto found = atlases.find(size);
+        if (found == atlases.end() || !latin1 || found->second.atlas.latin1) continue;
+        glDeleteTextures(1, &found->second.texture);
+        atlases.erase(found);
+    }
+    baked.resize(wanted.size());
+#ifdef __EMSCRIPTEN__
+    for (size_t i = 0; i < wanted.size(); ++i) baked[i] = font.bake(wanted[i].first, wanted[i].second);
+#else
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, wanted.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < wanted.size(); i = next++) baked[i] = font.bake(wanted[i].first, wanted[i].second);
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+#endif
+}
+
+Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize, bool latin1) {
+    const int size = atlasSize(pixelSize);
     auto found = atlases.find(size);
+    if (found != atlases.end() && latin1 && !found->second.atlas.latin1) {
+        // A text with accents at a size baked without them (measured between frames; the
+        // screen pass makes the change before it starts): bake the size again, whole.
+        glDeleteTextures(1, &found->second.texture);
+        atlases.erase(found);
+        found = atlases.end();
+    }
     if (found == atlases.end()) {
         // Keep a handful of sizes; drop the one unused longest (never one used this frame).
         if (atlases.size() >= kMaxAtlases) {
@@ -22,7 +76,11 @@ Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize) {
             }
         }
         AtlasEntry entry;
-        entry.atlas = font.bake(size);
+        auto ready = std::find_if(baked.begin(), baked.end(), [&](const GlyphAtlas& a) {
+            return a.pixelSize == size && (a.latin1 || !latin1) && !a.glyphs.empty();
+        });
+        entry.atlas = ready != baked.end() ? std::move(*ready) : font.bake(size, latin1);
+        if (ready != baked.end()) baked.erase(ready);
         if (entry.atlas.glyphs.empty()) {
             logLine("Renderer: cannot bake the font at " + std::to_string(size) + " pixels");
             return nullptr;
@@ -45,6 +103,7 @@ Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize) {
 }
 
 void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height) {
+    bakeMissingAtlases(frame);
     screenVertices.clear();
     screenBatches.clear();
     int drawn = 0;
@@ -104,7 +163,7 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
             }
             const glm::vec4 colour = premultipliedAlpha(t->colour, t->alpha);
             if (!(colour.a > 0.0f)) continue;
-            AtlasEntry* entry = atlasFor(t->pixelSize);
+            AtlasEntry* entry = atlasFor(t->pixelSize, mayNeedLatin1(t->text));
             if (!entry) continue;
             glyphs.clear();
             font.layout(entry->atlas, *t, glyphs);
@@ -117,6 +176,7 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
             ++drawn;
         }
     }
+    baked.clear();
     screenBatches.back().quads = screenVertices.size() / 4 - screenBatches.back().firstQuad;
     stats.screenItems = drawn;
     if (screenVertices.empty()) return;

@@ -131,6 +131,45 @@ TEST_F(FontLayout, ScalesTheAtlasToTheAskedSize) {
     EXPECT_NEAR(b.max.x - b.min.x, 2 * (a.max.x - a.min.x), 2.0f);
 }
 
+// An atlas baked without the accents keeps the place of every glyph, so ASCII text drawn from
+// it is the same to the pixel, and it leaves the accents' slots empty.
+TEST_F(FontLayout, AnAtlasWithoutLatin1HasTheLayoutAndAsciiPixelsOfAFullOne) {
+    const GlyphAtlas ascii = font_.bake(32, false);
+    ASSERT_FALSE(ascii.glyphs.empty());
+    EXPECT_FALSE(ascii.latin1);
+    EXPECT_TRUE(atlas_.latin1);
+    EXPECT_EQ(ascii.width, atlas_.width);
+    EXPECT_EQ(ascii.height, atlas_.height);
+    ASSERT_EQ(ascii.glyphs.size(), atlas_.glyphs.size());
+    const auto same = [](const stbtt_packedchar& a, const stbtt_packedchar& b) {
+        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.xoff == b.xoff &&
+               a.yoff == b.yoff && a.xadvance == b.xadvance;
+    };
+    for (uint32_t cp : {uint32_t('A'), uint32_t('g'), uint32_t('~'), uint32_t('?')})
+        EXPECT_TRUE(same(ascii.glyphs[glyphSlot(cp)], atlas_.glyphs[glyphSlot(cp)])) << cp;
+    for (uint32_t cp : {0xC9u, 0xE9u, 0xFFu}) {
+        const stbtt_packedchar& g = ascii.glyphs[glyphSlot(cp)];
+        EXPECT_EQ(g.x1 - g.x0, 0) << cp;
+        EXPECT_EQ(g.xadvance, 0.0f) << cp;
+        EXPECT_GT(atlas_.glyphs[glyphSlot(cp)].xadvance, 0.0f) << cp;
+    }
+    size_t differing = 0, inked = 0;
+    for (size_t i = 0; i < ascii.pixels.size(); ++i) {
+        if (ascii.pixels[i] == 0) continue;
+        ++inked;
+        if (ascii.pixels[i] != atlas_.pixels[i]) ++differing;
+    }
+    EXPECT_GT(inked, 1000u);
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(MayNeedLatin1, LooksForTheLeadBytesOfTheAccents) {
+    EXPECT_FALSE(mayNeedLatin1("LEVEL 10 - locked!"));
+    EXPECT_FALSE(mayNeedLatin1("\xE2\x82\xAC"));  // the euro sign draws as '?'
+    EXPECT_TRUE(mayNeedLatin1("caf\xC3\xA9"));
+    EXPECT_TRUE(mayNeedLatin1("\xC2\xA9 2026"));
+}
+
 TEST(FindFontFile, PrefersTheGivenFileThenTheEnvironmentThenTheFontFolders) {
     Log log;
     log.setEcho(false);

@@ -207,6 +207,19 @@ TEST_F(GameScreenshots, BenchmarkPrintsMedianAndPercentile) {
     EXPECT_TRUE(std::regex_search(
         r.out, std::regex("bench: 20 frames at 320x200: median [0-9.]+ ms, 99th percentile [0-9.]+ ms")))
         << r.out;
+    // The start, as it went, and the memory the run took at its peak.
+    std::smatch start;
+    ASSERT_TRUE(std::regex_search(r.out, start,
+                                  std::regex("bench: first frame presented ([0-9.]+) ms after the start \\(window "
+                                             "open ([0-9.]+) ms, renderer ([0-9.]+) ms, scene ([0-9.]+) ms\\)")))
+        << r.out;
+    const double presented = std::stod(start[1]), window = std::stod(start[2]), renderer = std::stod(start[3]),
+                 scene = std::stod(start[4]);
+    EXPECT_GT(window, 0);
+    EXPECT_LE(window, renderer);
+    EXPECT_LE(renderer, scene);
+    EXPECT_LE(scene, presented);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("bench: peak memory [1-9][0-9.]* MiB"))) << r.out;
 }
 
 // Level1 opens on the purse snatch: at 3 s the program's frame is the intro's, without the HUD.

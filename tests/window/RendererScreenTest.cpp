@@ -223,6 +223,46 @@ TEST_F(RenderFixture, TextFollowsItsAlignment) {
     }
 }
 
+// Sizes are first baked without the accents; a text that needs them gets them, in the frame
+// that first asks and in a later one, and the ASCII text before it in the same frame at the
+// same size still draws as it does alone.
+TEST_F(RenderFixture, AccentsAppearAtASizeFirstBakedWithoutThem) {
+    ASSERT_TRUE(renderer_->hasFont());
+    struct Case {
+        int pixelSize;
+        bool sameFrame;  // the ASCII text and the accents in one frame, else one frame each
+    } cases[] = {{31, true}, {33, false}};
+    for (const Case& c : cases) {
+        ScreenText plain = textIn("Mission", TextAlign::Left);
+        plain.pixelSize = static_cast<float>(c.pixelSize);
+        ScreenText accents = plain;
+        accents.text = "\xC3\x80\xC3\x89\xC3\x8E\xC3\x96";  // ÀÉÎÖ: no ASCII in it
+        accents.position.y = 140;
+
+        RenderFrame first = blankScreen();
+        first.add(plain);
+        if (c.sameFrame) first.add(accents);
+        const Image firstImage = render(first);
+        Image accentImage = firstImage;
+        if (!c.sameFrame) {
+            RenderFrame second = blankScreen();
+            second.add(accents);
+            accentImage = render(second);
+        }
+        EXPECT_GT(inkOf(accentImage, accents).pixels, 150) << c.pixelSize;
+
+        RenderFrame alone = blankScreen();
+        alone.add(plain);
+        const Image aloneImage = render(alone);
+        int differing = 0;
+        for (int y = 40; y < 100; ++y)
+            for (int x = 20; x < 300; ++x)
+                if (firstImage.at(x, y) != aloneImage.at(x, y)) ++differing;
+        EXPECT_EQ(differing, 0) << c.pixelSize;
+        EXPECT_GT(inkOf(aloneImage, plain).pixels, 100) << c.pixelSize;
+    }
+}
+
 TEST_F(RenderFixture, TextWidthGrowsWithTheTextAndItsSize) {
     ASSERT_TRUE(renderer_->hasFont());
     const float one = renderer_->textWidth("W", 20);

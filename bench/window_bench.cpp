@@ -1,0 +1,212 @@
+// The window's costs, side by side in one run: the program's cold start to its first
+// presented frame of MainMenu, the frame time of Level1 and of the ten-level screen in a
+// hidden window, and the font baked at sizes the menus use. The window benchmarks need an X
+// display (run under `xvfb-run -a`); without one they say so and are skipped.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/common/WindowGame.h"
+#include "engine/render/Font.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kNoDisplay = "no X display to open a window on (run under xvfb-run -a)";
+
+bool displayUsable() {
+    static const bool usable = [] {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return true;
+    }();
+    return usable;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double percentile99(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(v.size())))];
+}
+
+// The window program next to this benchmark's folder (both are in the build folder).
+fs::path windowProgram() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self.parent_path().parent_path() / "dogwatch";
+}
+
+struct Launch {
+    double toFirstFrameMs = -1;  // from the spawn to the line on its output; -1: never came
+    double inProgramMs = -1;     // what the program counted from its own start
+};
+
+// Starts the program on MainMenu, waits for its "first frame presented" line, then for its end.
+Launch launchToFirstFrame(const fs::path& program, const fs::path& prefs) {
+    Launch result;
+    int out[2];
+    if (pipe(out) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string programText = program.string(), prefsText = prefs.string();
+    std::vector<std::string> args = {programText, "--scene", "MainMenu", "--hidden", "--bench-frames", "1",
+                                     "--prefs", prefsText};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    const int spawned = posix_spawn(&pid, programText.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return result;
+    }
+    std::string text;
+    char buffer[4096];
+    const std::string marker = "bench: first frame presented ";
+    for (;;) {
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        const size_t at = text.find(marker);
+        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+            result.toFirstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            result.inProgramMs = std::strtod(text.c_str() + at + marker.size(), nullptr);
+            break;
+        }
+    }
+    while (read(out[0], buffer, sizeof buffer) > 0) {
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
+}
+
+// The program's start to its first frame of MainMenu, as a player meets it: a fresh process,
+// the files in the system's cache (one untimed launch first) and a preference store there.
+void BM_WindowColdStart(benchmark::State& state) {
+    if (!displayUsable()) {
+        state.SkipWithError(kNoDisplay);
+        return;
+    }
+    const fs::path program = windowProgram();
+    std::error_code ec;
+    if (program.empty() || !fs::exists(program, ec)) {
+        state.SkipWithError("the window program is not built next to the benchmarks");
+        return;
+    }
+    std::string folderTemplate = (fs::temp_directory_path(ec) / "dogwatch-window-bench-XXXXXX").string();
+    const char* folder = mkdtemp(folderTemplate.data());
+    if (!folder) {
+        state.SkipWithError("cannot make a temporary folder");
+        return;
+    }
+    const fs::path prefs = fs::path(folder) / "prefs.sqlite";
+    launchToFirstFrame(program, prefs);
+    std::vector<double> wall, inside;
+    for (auto _ : state) {
+        const Launch l = launchToFirstFrame(program, prefs);
+        if (l.toFirstFrameMs < 0) {
+            state.SkipWithError("the program did not report its first frame");
+            break;
+        }
+        state.SetIterationTime(l.toFirstFrameMs / 1000.0);
+        wall.push_back(l.toFirstFrameMs);
+        inside.push_back(l.inProgramMs);
+    }
+    fs::remove_all(folder, ec);
+    state.counters["median_ms"] = median(wall);
+    state.counters["in_program_ms"] = median(inside);
+}
+BENCHMARK(BM_WindowColdStart)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// Whole turns of the window's loop on a scene at 1280x720 (events, the game's frame, the
+// frame built, drawn and swapped), after two seconds of warm-up past its first loads.
+void BM_WindowFrame(benchmark::State& state, const std::string& scene) {
+    if (!displayUsable()) {
+        state.SkipWithError(kNoDisplay);
+        return;
+    }
+    app::WindowOptions options;
+    options.scene = scene;
+    options.hidden = true;
+    options.followFocus = false;
+    options.vsync = false;
+    options.app.memoryPrefs = true;
+    options.app.echoLog = false;
+    auto game = std::make_unique<app::WindowGame>(options);
+    if (!game->start()) {
+        state.SkipWithError(("the window did not start on " + scene).c_str());
+        return;
+    }
+    for (int i = 0; i < 120; ++i)
+        if (!game->frame()) {
+            state.SkipWithError("the game stopped during the warm-up");
+            return;
+        }
+    std::vector<double> turns;
+    turns.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!game->frame()) {
+            state.SkipWithError("the game stopped");
+            break;
+        }
+        turns.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    state.counters["median_ms"] = median(turns);
+    state.counters["p99_ms"] = percentile99(turns);
+}
+BENCHMARK_CAPTURE(BM_WindowFrame, Level1, std::string("Level1"))->Iterations(240)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowFrame, LevelSelectionScroll, std::string("LevelSelectionScroll"))
+    ->Iterations(240)
+    ->Unit(benchmark::kMillisecond);
+
+// One glyph atlas of the font at a size; the menus bake a handful of these for their first frame.
+void BM_FontBake(benchmark::State& state) {
+    dw::Font font;
+    const std::string path = dw::findFontFile("", nullptr);
+    if (path.empty() || !font.load(path, nullptr)) {
+        state.SkipWithError("no font (DejaVuSans.ttf) to bake");
+        return;
+    }
+    const int size = static_cast<int>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(font.bake(size));
+}
+BENCHMARK(BM_FontBake)->ArgName("pixels")->Arg(20)->Arg(36)->Arg(102)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
