@@ -171,7 +171,7 @@ std::optional<dw::Vec3> Autoplay::nextTarget(const dw::Vec3& dog) {
     return trail_.front();
 }
 
-void Autoplay::steer() {
+std::optional<dw::Vec2> Autoplay::thumbAt() {
     if (!dog_ && dogMissed_ != engine_.worldChanges()) {
         if (dw::ObjectRef d = engine_.find("GermanShepherd")) dog_ = d;
         else dogMissed_ = engine_.worldChanges();
@@ -186,10 +186,7 @@ void Autoplay::steer() {
     if (dog && !dog->activeInHierarchy()) dog = nullptr;
     dw::VirtualJoystick* pad = stick();
     const std::optional<dw::Vec3> target = dog ? nextTarget(dog->transform().position()) : std::nullopt;
-    if (!dog || !target || (!pad && !knob)) {
-        liftThumb();
-        return;
-    }
+    if (!dog || !target || (!pad && !knob)) return std::nullopt;
     // The knob's rest position, as the controllers captured it on their first frame.
     if (!knobRest_) knobRest_ = knob ? dw::Vec2(knob->transform().position()) : dw::Vec2(0, 0);
 
@@ -198,10 +195,7 @@ void Autoplay::steer() {
     to.y = 0;
     dw::Vec3 fwd = t.forward();
     fwd.y = 0;
-    if (glm::length(to) < 1e-4f || glm::length(fwd) < 1e-4f) {
-        liftThumb();
-        return;
-    }
+    if (glm::length(to) < 1e-4f || glm::length(fwd) < 1e-4f) return std::nullopt;
     to = glm::normalize(to);
     fwd = glm::normalize(fwd);
     // Signed angle from the dog's heading to the target: positive is to its right.
@@ -228,12 +222,31 @@ void Autoplay::steer() {
         dir = glm::normalize(dir) * 0.09f;
         pos = dw::Vec2((rest.x + dir.x) * static_cast<float>(W), (rest.y + dir.y) * static_cast<float>(H));
     }
+    return pos;
+}
+
+void Autoplay::steer() {
+    const std::optional<dw::Vec2> pos = thumbAt();
+    if (!pos) {
+        liftThumb();
+        return;
+    }
+    auto& in = engine_.service<dw::Input>();
     if (!thumbDown_) {
-        in.touchDown(kFinger, pos);
+        in.touchDown(kFinger, *pos);
         thumbDown_ = true;
     } else {
-        in.touchMove(kFinger, pos);
+        in.touchMove(kFinger, *pos);
     }
+}
+
+std::optional<dw::Vec2> Autoplay::steeringHint() {
+    auto& sm = engine_.service<dw::SceneManager>();
+    if (sm.loadCount() != sceneLoads_) {
+        sceneLoads_ = sm.loadCount();
+        newScene();
+    }
+    return thumbAt();
 }
 
 }  // namespace app

@@ -34,11 +34,16 @@ public:
     explicit Autoplay(dw::Engine& engine) : engine_(engine) {}
     // Called before every frame.
     void drive();
+    // Where the bot would hold its thumb now (pixels, y up), touching nothing: a hint for a
+    // driver of its own, such as the web page's test, which plays with real touches. Called
+    // once a frame, as drive() is (the goal's trail is recorded on the way).
+    std::optional<dw::Vec2> steeringHint();
 
 private:
     void newScene();
     void pressButtons();
     void steer();
+    std::optional<dw::Vec2> thumbAt();
     void liftThumb();
     dw::Object* currentGoal();
     std::optional<dw::Vec3> nextTarget(const dw::Vec3& dog);

@@ -112,6 +112,9 @@ public:
     int status() const { return status_; }
 
     bool inBackground() const { return background_; }
+    // The game sent to the background and back, as the system's events do; for a platform
+    // that hears of it outside the event queue (a web page's hidden tab), between turns.
+    void setBackground(bool on);
     bool showsFrameTime() const { return showFrameTime_; }
     bool overlayShowing() const;
     const dw::RenderFrame& lastFrame() const { return frame_; }
@@ -134,7 +137,6 @@ private:
     void handleEvent(const SDL_Event& ev);
     bool handleWindowKey(const SDL_Event& ev);
     void handleOverlayClick(const SDL_Event& ev);
-    void setBackground(bool on);
     void toggleFullscreen();
     void updateGeometry();
     void draw();

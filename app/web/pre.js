@@ -7,23 +7,52 @@ Module.preRun.push(function () {
   addRunDependency('dogwatch-store');
   FS.syncfs(true, function (err) {
     if (err) console.error('store: cannot read the saved game from IndexedDB: ' + err);
+    Module.dwStoreCopied = storeFiles();
     removeRunDependency('dogwatch-store');
   });
 });
 
-// After a write to the store: copy the folder back to IndexedDB. One copy at a time; a
-// write during a copy is copied again when it ends. Module.dwStoreSaved counts finished copies.
+// The files of the store's folder by path (the store keeps no folders in it).
+function storeFiles() {
+  var files = {};
+  FS.readdir('/dogwatch').forEach(function (name) {
+    var path = '/dogwatch/' + name;
+    if (name !== '.' && name !== '..' && FS.isFile(FS.stat(path).mode)) files[path] = true;
+  });
+  return files;
+}
+
+// The store's write path: every file of the folder goes into IndexedDB (as IDBFS lays them
+// out, so the next start reads them back) in one transaction, whose requests are all made
+// before this returns; files gone since the last copy are deleted in it. The browser then
+// commits it as a whole, or not at all. Returns '' or why IndexedDB refused.
+// Module.dwStoreSaved counts the copies IndexedDB has committed.
 Module.dwStoreSaved = 0;
-(function () {
-  var busy = false, again = false;
-  Module.dwSyncStore = function () {
-    if (busy) { again = true; return; }
-    busy = true;
-    FS.syncfs(false, function (err) {
-      busy = false;
-      if (err) console.error('store: cannot write the saved game to IndexedDB: ' + err);
-      else Module.dwStoreSaved++;
-      if (again) { again = false; Module.dwSyncStore(); }
+Module.dwCopyStoreOut = function () {
+  var db = IDBFS.dbs['/dogwatch'];
+  if (!db) return 'the saved game was never opened';
+  try {
+    var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+    var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+    var now = storeFiles();
+    Object.keys(now).forEach(function (path) {
+      IDBFS.loadLocalEntry(path, function (err, entry) {
+        if (err) throw err;
+        store.put(entry, path);
+      });
     });
-  };
-})();
+    Object.keys(Module.dwStoreCopied || {}).forEach(function (path) {
+      if (!now[path]) store.delete(path);
+    });
+    Module.dwStoreCopied = now;
+    transaction.oncomplete = function () { Module.dwStoreSaved++; };
+    transaction.onabort = function () {
+      console.error('store: IndexedDB dropped a copy of the saved game: ' + transaction.error);
+    };
+    // Sent now rather than when the page's turn ends.
+    if (transaction.commit) transaction.commit();
+    return '';
+  } catch (e) {
+    return String(e && e.message || e);
+  }
+};

@@ -668,6 +668,10 @@ bool Prefs::storeRows(const std::vector<const Row*>& rows, int& rc, std::string&
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
+    if (copyOut_ && persistent_ && !copyOut_(why)) {
+        rc = SQLITE_IOERR;
+        return false;
+    }
     rc = SQLITE_OK;
     return true;
 }
@@ -706,6 +710,8 @@ void Prefs::save() {
         rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) log_.write("prefs error: cannot save " + file_.string() + ": " + sqlite3_errmsg(db_));
+    std::string why;
+    if (copyOut_ && !copyOut_(why)) log_.write("prefs error: cannot save " + file_.string() + ": " + why);
 }
 
 std::vector<std::string> Prefs::dumpLines() const {

@@ -54,6 +54,13 @@ public:
     // syncs it.
     void save();
 
+    // Where the file is only a copy in memory (the web page's, kept in IndexedDB), the
+    // platform copies it out after each commit and at save(), before the write returns; a
+    // false answer (with why) counts as a failed write: the values stay pending and the
+    // player is told, as on a full disk. Not called while the store lives in memory.
+    using CopyOut = std::function<bool(std::string& why)>;
+    void setCopyOut(CopyOut copyOut) { copyOut_ = std::move(copyOut); }
+
     // Tries again to write the values that a failed write left in memory; true when nothing is
     // pending any more.
     bool retryPending();
@@ -109,6 +116,7 @@ private:
     // Values whose write did not reach the file yet, by key.
     std::map<std::string, Row, std::less<>> pending_;
     std::string notice_;
+    CopyOut copyOut_;
 };
 
 }  // namespace dw

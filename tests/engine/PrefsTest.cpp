@@ -658,3 +658,52 @@ TEST_F(PrefsTest, ADanglingLinkIsNeitherRenamedNorReplaced) {
 }
 
 }  // namespace
+
+// Where the file is a copy in memory (the web page), each commit is copied out before the
+// write returns, and the copy holds the value just written. A copy that fails is a failed
+// write: the value stays pending, the player is told, and the next write copies it again.
+TEST_F(PrefsTest, EachCommitIsCopiedOutBeforeTheWriteReturns) {
+    Prefs prefs(file, log);
+    std::vector<int> copied;  // "Levels Unlocked" as a fresh reader of the file saw it at each copy
+    bool refuse = false;
+    prefs.setCopyOut([&](std::string& why) {
+        Log quiet;
+        quiet.setEcho(false);
+        copied.push_back(Prefs(file, quiet).getInt("Levels Unlocked", -1));
+        if (refuse) why = "quota exceeded";
+        return !refuse;
+    });
+    prefs.setInt("Levels Unlocked", 2);
+    EXPECT_EQ(copied, std::vector<int>{2});
+    EXPECT_TRUE(prefs.notice().empty());
+
+    refuse = true;
+    prefs.setInt("Levels Unlocked", 3);
+    EXPECT_EQ(prefs.notice(), "Progress could not be saved: write error");
+    EXPECT_EQ(log.count("cannot store \"Levels Unlocked\": quota exceeded"), 1u);
+    EXPECT_EQ(prefs.pendingCount(), 1u);
+    EXPECT_EQ(prefs.getInt("Levels Unlocked"), 3);
+
+    refuse = false;
+    prefs.setString("Level_3_Unlocked", "true");
+    EXPECT_EQ(copied.size(), 3u) << "the pending value and the new one go out in one copy";
+    EXPECT_EQ(copied.back(), 3);
+    EXPECT_EQ(prefs.pendingCount(), 0u);
+    EXPECT_TRUE(prefs.notice().empty());
+    EXPECT_TRUE(log.contains("prefs: progress saved again"));
+
+    prefs.save();
+    EXPECT_EQ(copied.size(), 4u) << "save() folds the log into the file, which is copied again";
+}
+
+// A store living in memory has nothing on disk to copy.
+TEST_F(PrefsTest, AStoreInMemoryCopiesNothingOut) {
+    fs::create_directories(file);  // a folder where the file should be
+    Prefs prefs(file, log);
+    ASSERT_FALSE(prefs.persistent());
+    int copies = 0;
+    prefs.setCopyOut([&](std::string&) { return ++copies > 0; });
+    prefs.setInt("Levels Unlocked", 2);
+    EXPECT_EQ(copies, 0);
+    EXPECT_EQ(prefs.getInt("Levels Unlocked"), 2);
+}
