@@ -26,13 +26,15 @@ function storeFiles() {
 // out, so the next start reads them back) in one transaction, whose requests are all made
 // before this returns; files gone since the last copy are deleted in it. The browser then
 // commits it as a whole, or not at all. Returns '' or why IndexedDB refused.
-// Module.dwStoreSaved counts the copies IndexedDB has committed.
+// Module.dwStoreSaved counts the copies IndexedDB has committed to disk.
 Module.dwStoreSaved = 0;
 Module.dwCopyStoreOut = function () {
   var db = IDBFS.dbs['/dogwatch'];
   if (!db) return 'the saved game was never opened';
   try {
-    var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+    // Strict: the browser reports the copy done once it is flushed to disk, as the desktop's
+    // store is (where the browser lacks the option, it is ignored).
+    var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite', { durability: 'strict' });
     var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
     var now = storeFiles();
     Object.keys(now).forEach(function (path) {
