@@ -433,7 +433,7 @@ constexpr unsigned kMaxThreads = 1;  // no threads in this build
 #else
 constexpr unsigned kMaxThreads = 4;
 #endif
-constexpr size_t kBatchSamples = 2'000'000;  // rendered and waiting to be mixed, at most (8 MB)
+constexpr size_t kBatchSamples = 500'000;  // rendered and waiting to be mixed, at most (2 MB)
 constexpr size_t kAloneSamples = 200'000;    // a sound this small is not worth a thread
 
 // Renders the jobs and hands each one's samples to `mixIn`, in the jobs' order, on this thread.
