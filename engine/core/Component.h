@@ -24,12 +24,13 @@ public:
     virtual ~Component() = default;
 
     Object& object() const { return *object_; }
-    Transform& transform() const;
-    Engine& engine() const;
+    // Inline in Object.h: scripts call these many times a frame.
+    inline Transform& transform() const;
+    inline Engine& engine() const;
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
-    bool isActiveAndEnabled() const;
+    inline bool isActiveAndEnabled() const;
     bool destroyed() const { return destroyed_; }
 
     const std::string& typeName() const { return typeName_; }

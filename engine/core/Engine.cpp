@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -24,12 +25,23 @@ Engine::~Engine() {
     for (auto& o : objects_) o->components_.clear();
     objects_.clear();
     components_.clear();
+    ++componentSet_;
+    typed_.clear();
     everyFrame_.clear();
     afterFrame_.clear();
     unstarted_.clear();
     // Services go in the reverse of their registration: later ones may use earlier ones.
     for (auto& p : phases_) p.clear();
     for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+}
+
+size_t Engine::nextTypeSlot() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool Engine::registered(const Component* c) const {
+    return std::find(components_.begin(), components_.end(), c) != components_.end();
 }
 
 void Engine::keep(std::type_index type, std::shared_ptr<void> service) {
@@ -87,6 +99,7 @@ void Engine::registerComponent(Component& c) {
     if (c.registered_) return;
     c.registered_ = true;
     components_.push_back(&c);
+    ++componentSet_;
     if (c.hooks_ & kEveryFrameHook) everyFrame_.push_back(&c);
     if (c.hooks_ & kAfterFrameHook) afterFrame_.push_back(&c);
     if (!c.started_) unstarted_.push_back(&c);
@@ -258,6 +271,7 @@ void Engine::compactComponents() {
     const auto gone = [](Component* c) { return !c || c->destroyed_; };
     for (auto* list : {&components_, &everyFrame_, &afterFrame_})
         list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+    ++componentSet_;
     unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), [](Component* c) { return c->destroyed_; }),
                      unstarted_.end());
     componentsDirty_ = false;

@@ -126,12 +126,22 @@ public:
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
-    // Calls fn on every component of the world that is enabled on an active object.
+    // Calls fn on every component of the world that is enabled on an active object, in the
+    // order they joined the world. The components of each type are listed once and listed
+    // again only when components join or leave: menus and the bot ask every frame.
+    // Components that fn adds are visited from the next call on.
     template <class T, class F>
     void forEachActive(F&& fn) const {
-        for (Component* c : components_)
-            if (c && c->isActiveAndEnabled())
-                if (auto* t = dynamic_cast<T*>(c)) fn(*t);
+        const std::shared_ptr<const TypedList> items = componentsOf<T>();
+        const std::uint64_t at = componentSet_;
+        for (const auto& [c, t] : *items) {
+            if (componentSet_ == at) {
+                if (c->isActiveAndEnabled()) fn(*static_cast<T*>(t));
+            } else if (registered(c)) {
+                // The world changed under fn: only what is still in it is touched.
+                if (auto* live = dynamic_cast<T*>(c); live && c->isActiveAndEnabled()) fn(*live);
+            }
+        }
     }
 
     // ---- stand-ins for empty handles ----
@@ -154,6 +164,35 @@ public:
     }
 
 private:
+    // Each component of one type with its own pointer as that type.
+    using TypedList = std::vector<std::pair<Component*, void*>>;
+    struct TypedCache {
+        std::uint64_t at = ~0ull;  // componentSet_ when it was listed
+        std::shared_ptr<const TypedList> items;
+    };
+    static size_t nextTypeSlot();
+    template <class T>
+    static size_t typeSlot() {
+        static const size_t slot = nextTypeSlot();
+        return slot;
+    }
+    template <class T>
+    std::shared_ptr<const TypedList> componentsOf() const {
+        const size_t slot = typeSlot<T>();
+        if (slot >= typed_.size()) typed_.resize(slot + 1);
+        TypedCache& cache = typed_[slot];
+        if (cache.at != componentSet_ || !cache.items) {
+            auto list = std::make_shared<TypedList>();
+            for (Component* c : components_)
+                if (c && !c->destroyed_)
+                    if (auto* t = dynamic_cast<T*>(c)) list->emplace_back(c, static_cast<void*>(t));
+            cache.items = std::move(list);
+            cache.at = componentSet_;
+        }
+        return cache.items;
+    }
+    bool registered(const Component* c) const;
+
     friend class Object;
     friend class Transform;
     friend class Component;
@@ -195,6 +234,8 @@ private:
 
     std::vector<std::shared_ptr<Object>> objects_;
     std::vector<Component*> components_;
+    std::uint64_t componentSet_ = 0;  // moves whenever components_ gains or loses entries
+    mutable std::vector<TypedCache> typed_;  // by typeSlot<T>()
     // The components whose type has work in the frame's two passes, in the same order.
     std::vector<Component*> everyFrame_;
     std::vector<Component*> afterFrame_;

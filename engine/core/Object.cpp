@@ -90,10 +90,9 @@ Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
     return Vec3(safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z));
 }
 
-void Transform::rotate(const Vec3& eulerDegrees) {
-    if (eulerDegrees.x == 0.0f && eulerDegrees.y == 0.0f && eulerDegrees.z == 0.0f) return;
-    localRotation_ = glm::normalize(localRotation_ * eulerToQuat(eulerDegrees));
-    touch();
+void Transform::newTurn(const Vec3& eulerDegrees) {
+    lastTurn_ = eulerDegrees;
+    lastTurnQuat_ = eulerToQuat(eulerDegrees);
 }
 
 void Transform::rotateAround(const Vec3& worldAxis, float degrees) {
@@ -258,13 +257,6 @@ void Object::setSurvivesLoads(bool s) {
 }
 
 // ---------------------------------------------------------------- Component
-
-Transform& Component::transform() const { return object_->transform(); }
-Engine& Component::engine() const { return object_->engine(); }
-
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
-}
 
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -82,6 +82,7 @@ public:
     std::uint64_t worldStamp() const;
 
 private:
+    void newTurn(const Vec3& eulerDegrees);
     // A local change: the world poses cached here and below are stale.
     void touch();
     void invalidate();
@@ -104,6 +105,10 @@ private:
     mutable Vec3 worldScale_{1, 1, 1};
     mutable std::uint64_t stamp_ = 0;
     mutable bool dirty_ = true;
+    // The last turn rotate() was given and its quaternion: a script turns by the same step
+    // frame after frame, and the sines are worked out once.
+    Vec3 lastTurn_{0, 0, 0};
+    Quat lastTurnQuat_{1, 0, 0, 0};
 };
 
 class Object : public std::enable_shared_from_this<Object> {
@@ -215,6 +220,19 @@ inline void Transform::setPosition(const Vec3& world) {
 inline Quat Transform::rotation() const {
     return owner_.parent_ ? rotationUnderParent() : localRotation_;
 }
+inline void Transform::rotate(const Vec3& eulerDegrees) {
+    if (eulerDegrees.x == 0.0f && eulerDegrees.y == 0.0f && eulerDegrees.z == 0.0f) return;
+    if (eulerDegrees != lastTurn_) newTurn(eulerDegrees);
+    localRotation_ = glm::normalize(localRotation_ * lastTurnQuat_);
+    touch();
+}
+
+inline Transform& Component::transform() const { return object_->transform(); }
+inline Engine& Component::engine() const { return object_->engine(); }
+inline bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_ && object_->activeInHierarchy();
+}
+
 inline void Transform::touch() {
     // Below a stale object everything is stale already; an object at the top keeps no cache,
     // so its children are looked at every time.

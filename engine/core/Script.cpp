@@ -29,8 +29,6 @@ void Script::invoke(std::string handler, double delay) {
 void Script::cancelInvoke(std::string_view handler) { engine().scheduler.cancelInvoke(*this, handler); }
 bool Script::isInvoking(std::string_view handler) const { return engine().scheduler.isInvoking(*this, handler); }
 
-double Script::deltaTime() const { return engine().time.deltaTime; }
-double Script::gameTime() const { return engine().time.time; }
 
 void Script::setActiveOf(const ObjectRef& r, bool active) {
     if (Object* o = r.get()) o->setActive(active);

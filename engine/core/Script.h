@@ -33,8 +33,8 @@ public:
     void cancelInvoke(std::string_view handler);
     bool isInvoking(std::string_view handler) const;
 
-    double deltaTime() const;
-    double gameTime() const;
+    double deltaTime() const { return engine().time.deltaTime; }
+    double gameTime() const { return engine().time.time; }
 
     // The script's own handle (for components of other objects that keep a reference).
     ObjectRef gameObject() const;

@@ -12,24 +12,44 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine) {
     engine.service<Input>();
 }
 
-std::vector<ScreenElement*> UiSystem::drawOrder() const {
-    std::vector<ScreenElement*> out;
-    engine_.forEachActive<ScreenElement>([&](ScreenElement& e) { out.push_back(&e); });
-    std::stable_sort(out.begin(), out.end(),
-                     [](const ScreenElement* a, const ScreenElement* b) { return a->sortOrder() < b->sortOrder(); });
-    return out;
+const std::vector<ScreenElement*>& UiSystem::drawOrder() const {
+    bool sort = false;
+    if (layersAt_ != engine_.worldChanges()) {
+        layersAt_ = engine_.worldChanges();
+        layers_.clear();
+        engine_.forEachActive<ScreenElement>([&](ScreenElement& e) { layers_.push_back({&e, e.canvas(), 0}); });
+        sort = true;
+    }
+    for (Layer& l : layers_) {
+        const int order = l.canvas ? l.canvas->sortOrder : 0;
+        if (sort || order != l.sortOrder) {
+            l.sortOrder = order;
+            sort = true;
+        }
+    }
+    if (sort) {
+        std::vector<Layer> sorted = layers_;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Layer& a, const Layer& b) { return a.sortOrder < b.sortOrder; });
+        order_.clear();
+        for (const Layer& l : sorted) order_.push_back(l.element);
+    }
+    return order_;
 }
 
 void UiSystem::forEachInDrawOrder(const std::function<void(ScreenElement&)>& fn) const {
-    for (ScreenElement* e : drawOrder()) fn(*e);
+    // A copy: fn may change the world, and with it the order.
+    const std::vector<ScreenElement*> order = drawOrder();
+    for (ScreenElement* e : order) fn(*e);
 }
 
-ScreenElement* UiSystem::elementAt(Vec2 p, int W, int H) const {
-    const auto order = drawOrder();
+ScreenElement* UiSystem::elementAt(const std::vector<ScreenElement*>& order, Vec2 p, int W, int H) const {
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         if ((*it)->raycastTarget && (*it)->contains(p, W, H)) return *it;
     return nullptr;
 }
+
+ScreenElement* UiSystem::elementAt(Vec2 p, int W, int H) const { return elementAt(drawOrder(), p, W, H); }
 
 namespace {
 // The button an element leads to: on its own object or the nearest ancestor.
@@ -124,14 +144,23 @@ Button* UiSystem::focused() const {
 }
 
 std::vector<Button*> UiSystem::focusable(int W, int H) const {
+    if (keyButtonsAt_ != engine_.worldChanges()) {
+        keyButtonsAt_ = engine_.worldChanges();
+        keyButtons_.clear();
+        engine_.forEachActive<Button>([&](Button& b) {
+            if (const Canvas* c = b.canvas()) keyButtons_.emplace_back(&b, c);
+        });
+    }
     std::vector<Button*> out;
-    engine_.forEachActive<Button>([&](Button& b) {
-        const Canvas* c = b.canvas();
-        if (!c || !c->enabled() || !c->keyNavigation || !b.isInteractable()) return;
-        const Rect r = b.screenRect(W, H);
-        if (r.w <= 0 || r.h <= 0) return;
-        if (buttonAt(r.centre(), W, H) == &b) out.push_back(&b);
-    });
+    const std::vector<ScreenElement*>* order = nullptr;  // worked out only when a button may count
+    for (const auto& [b, c] : keyButtons_) {
+        if (!c->enabled() || !c->keyNavigation || !b->isInteractable() || !b->isActiveAndEnabled()) continue;
+        const Rect r = b->screenRect(W, H);
+        if (r.w <= 0 || r.h <= 0) continue;
+        if (!order) order = &drawOrder();
+        ScreenElement* top = elementAt(*order, r.centre(), W, H);
+        if (top && buttonFor(*top) == b) out.push_back(b);
+    }
     return out;
 }
 

@@ -14,6 +14,7 @@
 //
 // Topmost: canvases with a higher sortOrder first, then later elements in scene order (which
 // are drawn later); forEachInDrawOrder() gives the renderer the same order.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -76,7 +77,10 @@ private:
         int finger = 0;
         std::weak_ptr<Component> what;  // a Button or a VirtualJoystick
     };
-    std::vector<ScreenElement*> drawOrder() const;
+    // Every active element, lowest first; kept while the world stays the same (and the
+    // canvases keep their sortOrder).
+    const std::vector<ScreenElement*>& drawOrder() const;
+    ScreenElement* elementAt(const std::vector<ScreenElement*>& order, Vec2 point, int W, int H) const;
     void down(int finger, Vec2 p, int W, int H);
     void move(int finger, Vec2 p, int W, int H);
     void up(int finger, Vec2 p, int W, int H, bool cancelled);
@@ -85,6 +89,22 @@ private:
     void navigate(const Input& in, int W, int H);
     std::vector<Button*> focusable(int W, int H) const;
     std::weak_ptr<Component> focus_;
+
+    // The active elements in the world's order with the canvas each is on, listed again only
+    // when worldChanges() moves; the sortOrder is read again at every use.
+    struct Layer {
+        ScreenElement* element = nullptr;
+        const Canvas* canvas = nullptr;
+        int sortOrder = 0;
+    };
+    mutable std::uint64_t layersAt_ = ~0ull;
+    mutable std::vector<Layer> layers_;
+    mutable std::vector<ScreenElement*> order_;
+    // The active buttons that are on a canvas, with it, listed again only when worldChanges()
+    // moves: the menus' focus looks at them every frame. Whether each is interactable and its
+    // canvas navigable by keys (plain fields) is read every frame.
+    mutable std::uint64_t keyButtonsAt_ = ~0ull;
+    mutable std::vector<std::pair<Button*, const Canvas*>> keyButtons_;
 
     Engine& engine_;
     std::vector<Hold> holds_;

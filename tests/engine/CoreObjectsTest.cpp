@@ -287,3 +287,83 @@ TEST(CoreEmptyHandle, FieldKeepsItsLabelWhenAssignedFromAFailedFind) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- visiting by type
+
+class Labelled : public dw::Component {
+public:
+    static constexpr const char* kType = "Labelled";
+    std::string label;
+};
+class Special : public Labelled {
+public:
+    static constexpr const char* kType = "Special";
+};
+
+template <class T>
+std::vector<std::string> visit(const dw::Engine& e) {
+    std::vector<std::string> out;
+    e.forEachActive<T>([&](T& m) { out.push_back(m.label); });
+    return out;
+}
+
+// The components of a type are listed once and again only when components join or leave the
+// world; each step changes the world in another way and the next visit must show it.
+TEST(CoreForEachActive, EveryVisitSeesTheWorldAsItIsNow) {
+    using Labels = std::vector<std::string>;
+    dw::Engine e;
+    e.log.setEcho(false);
+    auto a = e.create("A");
+    a->add<Labelled>().label = "A";
+    auto b = e.create("B");
+    Special& bs = b->add<Special>();
+    bs.label = "B";
+    dw::ObjectRef c;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Labels labelled, specials;
+    };
+    const Step steps[] = {
+        {"at first", [] {}, {"A", "B"}, {"B"}},
+        {"a component joins", [&] {
+             c = e.create("C");
+             c->add<Labelled>().label = "C";
+         }, {"A", "B", "C"}, {"B"}},
+        {"an object goes inactive", [&] { a->setActive(false); }, {"B", "C"}, {"B"}},
+        {"a component is disabled", [&] { bs.setEnabled(false); }, {"C"}, {}},
+        {"both come back", [&] {
+             bs.setEnabled(true);
+             a->setActive(true);
+         }, {"A", "B", "C"}, {"B"}},
+        {"an object is destroyed", [&] {
+             c->destroy();
+             e.frame(kStep);
+         }, {"A", "B"}, {"B"}},
+        {"a derived one joins an old object", [&] { a->add<Special>().label = "D"; }, {"A", "B", "D"}, {"B", "D"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        EXPECT_EQ(visit<Labelled>(e), s.labelled);
+        EXPECT_EQ(visit<Special>(e), s.specials);
+    }
+
+    // What the visitor adds waits for the next visit; what it deactivates is passed over.
+    Labels seen;
+    dw::ObjectRef late;
+    e.forEachActive<Labelled>([&](Labelled& m) {
+        seen.push_back(m.label);
+        if (m.label == "A") {
+            late = e.create("E");
+            late->add<Labelled>().label = "E";
+            b->setActive(false);
+        }
+    });
+    EXPECT_EQ(seen, (Labels{"A", "D"}));
+    EXPECT_EQ(visit<Labelled>(e), (Labels{"A", "D", "E"}));
+}
+
+}  // namespace

@@ -456,3 +456,25 @@ TEST(CoreTransform, RotateByZeroAnglesLeavesThePoseAndItsStampAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// rotate() keeps the quaternion of the last turn it was given: every turn, repeated or not,
+// must land exactly where the plain product of its own quaternion lands.
+TEST(CoreTransform, RepeatedAndChangingTurnsLandWhereEachTurnLeadsExactly) {
+    dw::Engine e;
+    e.log.setEcho(false);
+    dw::Transform& t = place(e, "O", {}).transform();
+    const Vec3 turns[] = {{0, 0.5f, 0}, {0, 0.5f, 0}, {0, 0.75f, 0}, {0, 0.5f, 0},  // back to an old turn
+                          {3, 0, 0},    {3, 0, -0.0f}, {0, 0, 0},   {-0.0f, 0, 0}, {1, 2, 3}, {1, 2, 3}};
+    dw::Quat expected = t.localRotation();
+    for (const Vec3& turn : turns) {
+        SCOPED_TRACE("turn " + str(turn));
+        const bool zero = turn.x == 0 && turn.y == 0 && turn.z == 0;
+        if (!zero) expected = glm::normalize(expected * dw::eulerToQuat(turn));
+        t.rotate(turn);
+        EXPECT_EQ(t.localRotation(), expected);
+    }
+}
+
+}  // namespace

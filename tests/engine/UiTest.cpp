@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -317,6 +318,77 @@ TEST_F(UiTest, ArrowsMoveTheFocusOfAKeyMenuAndEnterClicks) {
     canvas->find<Canvas>()->keyNavigation = false;
     e.frame(kStep);
     EXPECT_EQ(ui.focused(), nullptr);
+}
+
+// The focus leaves a button in the very frame it stops counting, whatever stopped it.
+TEST_F(UiTest, TheFocusLeavesAButtonTheFrameItStopsCounting) {
+    canvas->find<Canvas>()->keyNavigation = true;
+    struct Case {
+        const char* what;
+        std::function<void(Button&)> stop;
+    };
+    const Case cases[] = {
+        {"made not interactable", [](Button& b) { b.setInteractable(false); }},
+        {"its object deactivated", [](Button& b) { b.object().setActive(false); }},
+        {"the button disabled", [](Button& b) { b.setEnabled(false); }},
+        {"covered by a new element", [this](Button&) {
+             ObjectRef cover = e.create("Cover", canvas.get());
+             UiRect& r = cover->add<UiRect>();
+             r.anchor = r.pivot = Vec3(0, 0, 0);
+             r.offset = Vec3(300, 300, 0);
+             r.size = Vec3(100, 50, 0);
+             cover->add<Image>();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Button& top = button("Top", 300, 300);
+        Button& low = button("Low", 300, 100);
+        e.frame(kStep);
+        ASSERT_EQ(ui.focused(), &top);
+        c.stop(top);
+        e.frame(kStep);
+        EXPECT_EQ(ui.focused(), &low);
+        for (Transform* k = canvas->transform().child(0); k; k = canvas->transform().child(0)) {
+            k->object().destroy();
+            k->setParent(nullptr);
+        }
+        e.frame(kStep);
+    }
+}
+
+// What is on top and where a button is can change with no object or component changing: a
+// button slid onto the screen, a canvas raised over another. The focus follows both.
+TEST_F(UiTest, TheFocusFollowsButtonsThatMoveAndCanvasesThatRise) {
+    canvas->find<Canvas>()->keyNavigation = true;
+    ObjectRef slider = e.create("Slider", canvas.get());
+    slider->transform().setLocalPosition({0.1f, 0.1f, 0});
+    slider->add<GuiTexture>().pixelInset = Vec4(0, 0, 100, 50);
+    Button& slid = slider->add<Button>();
+    ObjectRef cover = e.create("Cover", canvas.get());  // drawn over the slider where it starts
+    UiRect& r = cover->add<UiRect>();
+    r.anchor = r.pivot = Vec3(0, 0, 0);
+    r.size = Vec3(400, 200, 0);
+    cover->add<Image>();
+    e.frame(kStep);
+    EXPECT_EQ(ui.focused(), nullptr);
+    slider->transform().setLocalPosition({0.6f, 0.6f, 0});  // out from under the cover
+    e.frame(kStep);
+    EXPECT_EQ(ui.focused(), &slid);
+
+    ObjectRef dialog = e.create("Dialog");
+    Canvas& dc = dialog->add<Canvas>();
+    dc.keyNavigation = true;
+    dc.sortOrder = -1;  // under the menu for now
+    ObjectRef dim = e.create("Dim", dialog.get());
+    dim->add<UiRect>().fill = true;
+    dim->add<Image>();
+    Button& yes = button("Yes", 50, 20, dialog.get());
+    e.frame(kStep);
+    EXPECT_EQ(ui.focused(), &slid);
+    dc.sortOrder = 5;
+    e.frame(kStep);
+    EXPECT_EQ(ui.focused(), &yes);
 }
 
 // A strip reserved along an edge (the ad banner) is left out of the canvas's layout.
