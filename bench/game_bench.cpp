@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -86,6 +87,39 @@ void BM_Level1FrameWithBot(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Level1FrameWithBot)->ArgName("towns")->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+// The bot's own share: the time is only drive()'s (the frames it steers run untimed), and
+// `share` is that time over the frame's, both taken in the same run.
+void BM_BotDrive(benchmark::State& state) {
+    auto game = makeGame();
+    const int copies = static_cast<int>(state.range(0));
+    const std::string text = levelWithTowns(*game, copies);
+    if (text.empty() || !game->scenes().loadText(text, "Level1", game->scenes().indexOf("Level1"))) {
+        state.SkipWithError("Level1 did not load");
+        return;
+    }
+    dw::Engine& e = game->engine();
+    app::Autoplay bot(e);
+    for (int i = 0; i < 30; ++i) {
+        bot.drive();
+        e.frame(kStep);
+    }
+    using Clock = std::chrono::steady_clock;
+    double botSeconds = 0, frameSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        bot.drive();
+        const auto t1 = Clock::now();
+        e.frame(kStep);
+        const auto t2 = Clock::now();
+        const double drive = std::chrono::duration<double>(t1 - t0).count();
+        botSeconds += drive;
+        frameSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(drive);
+    }
+    state.counters["share"] = frameSeconds > 0 ? botSeconds / frameSeconds : 0;
+}
+BENCHMARK(BM_BotDrive)->ArgName("towns")->Arg(1)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A scene's load and its first frame, in a process that has started (and has loaded the
 // scene before: what a player meets on the second visit, and every visit once files are

@@ -105,7 +105,8 @@ void PhysicsSystem::attach(Collider& c) {
         d.user = group;
         c.body_ = world_.addBody(d);
     }
-    bodies_.push_back({c.body_, self, &c, t.worldStamp()});
+    const bool fixed = !world_.isCharacter(c.body_) && world_.motion(c.body_) == Motion::Static;
+    bodies_.push_back({c.body_, self, &c, t.worldStamp(), fixed});
 }
 
 void PhysicsSystem::detach(Collider& c) {
@@ -137,7 +138,12 @@ void PhysicsSystem::physics(double dt) {
     // Dynamic bodies are simulated and read back after the step.
     for (Entry& b : bodies_) {
         if (b.owner.expired()) continue;
-        if (world_.isCharacter(b.id)) {
+        if (b.fixed) {
+            const std::uint64_t now = b.collider->transform().worldStamp();
+            if (now == b.stamp) continue;
+            sync(*b.collider);
+            b.stamp = now;
+        } else if (world_.isCharacter(b.id)) {
             sync(*b.collider);
         } else if (world_.motion(b.id) != Motion::Dynamic) {
             const std::uint64_t now = b.collider->transform().worldStamp();
@@ -150,7 +156,7 @@ void PhysicsSystem::physics(double dt) {
     }
     const StepResult r = world_.step(dt);
     for (const Entry& b : bodies_) {
-        if (b.stamp != 0 || world_.isCharacter(b.id) || world_.motion(b.id) != Motion::Dynamic) continue;
+        if (b.fixed || b.stamp != 0 || world_.isCharacter(b.id) || world_.motion(b.id) != Motion::Dynamic) continue;
         if (b.owner.expired()) continue;
         const BodyPose p = world_.pose(b.id);
         b.collider->transform().setPosition(p.position);

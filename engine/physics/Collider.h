@@ -116,6 +116,9 @@ private:
         std::weak_ptr<Component> owner;  // expired once the collider is gone
         Collider* collider;              // used only while owner lives
         std::uint64_t stamp;             // transform's stamp when last pushed; 0: push next step
+        // A static body stays static (only rigid bodies change motion): each step looks at
+        // its transform's stamp only, not at the body in the world.
+        bool fixed = false;
     };
     std::vector<Entry> bodies_;
 };
