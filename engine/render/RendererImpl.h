@@ -136,7 +136,8 @@ inline glm::vec4 premultipliedAlpha(glm::vec4 colour, float alpha) {
 
 inline float clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
-inline const char* const kProgramNames[] = {"world", "sky", "shadow", "screen"};
+inline const char* const kProgramNames[] = {"world", "sky", "shadow", "screen", "screen text", "screen fill"};
+static_assert(std::size(kProgramNames) == kShaderProgramKinds);
 
 }  // namespace rendering
 
@@ -151,7 +152,7 @@ struct Renderer::Impl {
     // thread before its rasteriser threads start, unless told to flush part way.
     bool softwareRasteriser = false;
 
-    GLuint programs[4] = {};  // sky, shadow and screen; world programs are kept below
+    GLuint programs[kShaderProgramKinds] = {};  // all but the world's, which are kept below
     // The world program is built for each mix of light counts a frame needs.
     struct WorldProgram {
         GLuint program = 0;
@@ -165,7 +166,7 @@ struct Renderer::Impl {
         GLint inverseViewProj, top, horizon, bottom;
     } sky{};
     GLint shadowViewProj = -1;
-    GLint screenSize = -1;
+    GLint screenSize[kShaderProgramKinds] = {-1, -1, -1, -1, -1, -1};  // of the screen programs
 
     GLuint meshVao = 0, meshVbo = 0, meshIbo = 0, instanceVbo = 0;
     PrimitiveRange ranges[kPrimitiveCount][kDetailLevels];
@@ -221,6 +222,7 @@ struct Renderer::Impl {
     std::vector<ScreenVertex> screenVertices;
     std::vector<GlyphQuad> glyphs;
     struct ScreenBatch {
+        ShaderProgramKind program;
         GLuint texture;
         size_t firstQuad;
         size_t quads;

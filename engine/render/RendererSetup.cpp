@@ -69,7 +69,7 @@ const Renderer::Impl::WorldProgram* Renderer::Impl::worldProgram(const LightCoun
 bool Renderer::Impl::buildPrograms() {
     // The usual outdoor mix (one sun) is built now, so that a broken shader shows at start.
     if (!worldProgram({1, 0, 0})) return false;
-    for (int i = 1; i < 4; ++i) {
+    for (int i = 1; i < kShaderProgramKinds; ++i) {
         std::string error;
         programs[i] = buildProgram(shaderSource(static_cast<ShaderProgramKind>(i), dialect), error);
         if (!programs[i]) {
@@ -85,10 +85,13 @@ bool Renderer::Impl::buildPrograms() {
     sky.bottom = glGetUniformLocation(s, "uBottom");
     shadowViewProj =
         glGetUniformLocation(programs[static_cast<int>(ShaderProgramKind::Shadow)], "uViewProj");
-    const GLuint ui = programs[static_cast<int>(ShaderProgramKind::Screen)];
-    screenSize = glGetUniformLocation(ui, "uScreenSize");
-    glUseProgram(ui);
-    glUniform1i(glGetUniformLocation(ui, "uAtlas"), 0);
+    for (ShaderProgramKind kind :
+         {ShaderProgramKind::Screen, ShaderProgramKind::ScreenText, ShaderProgramKind::ScreenFill}) {
+        const GLuint ui = programs[static_cast<int>(kind)];
+        screenSize[static_cast<int>(kind)] = glGetUniformLocation(ui, "uScreenSize");
+        glUseProgram(ui);
+        glUniform1i(glGetUniformLocation(ui, "uAtlas"), 0);
+    }
     glUseProgram(0);
     return true;
 }

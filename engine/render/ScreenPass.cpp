@@ -115,16 +115,17 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
         screenVertices.push_back({hi, localHi, colour, outline, rect, fill});
         screenVertices.push_back({{lo.x, hi.y}, {localLo.x, localHi.y}, colour, outline, rect, fill});
     };
-    auto useTexture = [this](GLuint texture) {
+    // Neighbours drawn with the same program and texture are one draw.
+    auto useBatch = [this](ShaderProgramKind program, GLuint texture) {
         const size_t quads = screenVertices.size() / 4;
         if (screenBatches.empty()) {
-            screenBatches.push_back({texture, quads, 0});
-        } else if (screenBatches.back().texture != texture) {
+            screenBatches.push_back({program, texture, quads, 0});
+        } else if (screenBatches.back().texture != texture || screenBatches.back().program != program) {
             screenBatches.back().quads = quads - screenBatches.back().firstQuad;
-            screenBatches.push_back({texture, quads, 0});
+            screenBatches.push_back({program, texture, quads, 0});
         }
     };
-    useTexture(blankTexture);
+    useBatch(ShaderProgramKind::Screen, blankTexture);
 
     for (const ScreenItem& item : frame.screen) {
         if (item.kind == ScreenItemKind::Rect) {
@@ -147,6 +148,8 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
             }
             const float amount = clamp01(r->fillAmount);
             if (mode != 0.0f && amount <= 0.0f) continue;
+            useBatch(mode != 0.0f && amount < 1.0f ? ShaderProgramKind::ScreenFill : ShaderProgramKind::Screen,
+                     blankTexture);
             addQuad(r->position, r->position + r->size, -half, half, colour, outline,
                     glm::vec4(half, radius, outlineWidth),
                     glm::vec4(mode, amount, r->fillReversed ? 1.0f : 0.0f, 0.0f));
@@ -168,7 +171,7 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
             glyphs.clear();
             font.layout(entry->atlas, *t, glyphs);
             if (glyphs.empty()) continue;
-            useTexture(entry->texture);
+            useBatch(ShaderProgramKind::ScreenText, entry->texture);
             const glm::vec4 textFill(kTextMode, 1.0f, 0.0f, 0.0f);
             for (const GlyphQuad& g : glyphs)
                 addQuad(g.min, g.max, {g.uvMin.x, g.uvMax.y}, {g.uvMax.x, g.uvMin.y}, colour,
@@ -186,8 +189,6 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(programs[static_cast<int>(ShaderProgramKind::Screen)]);
-    glUniform2f(screenSize, static_cast<float>(width), static_cast<float>(height));
     glBindVertexArray(screenVao);
     ensureScreenIndices(screenVertices.size() / 4);
     glBindBuffer(GL_ARRAY_BUFFER, screenVbo);
@@ -195,8 +196,19 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
                  static_cast<GLsizeiptr>(screenVertices.size() * sizeof(ScreenVertex)),
                  screenVertices.data(), GL_STREAM_DRAW);
     glActiveTexture(GL_TEXTURE0);
+    int current = -1;
+    bool sized[kShaderProgramKinds] = {};
     for (const ScreenBatch& batch : screenBatches) {
         if (batch.quads == 0) continue;
+        const int program = static_cast<int>(batch.program);
+        if (program != current) {
+            glUseProgram(programs[program]);
+            current = program;
+            if (!sized[program]) {
+                glUniform2f(screenSize[program], static_cast<float>(width), static_cast<float>(height));
+                sized[program] = true;
+            }
+        }
         glBindTexture(GL_TEXTURE_2D, batch.texture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.quads * 6), GL_UNSIGNED_INT,
                        byteOffset(batch.firstQuad * 6 * sizeof(uint32_t)));

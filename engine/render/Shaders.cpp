@@ -221,6 +221,8 @@ void main() {
 }
 )";
 
+// One source for the three screen programs; each keeps only its own part (DW_SCREEN_TEXT,
+// DW_SCREEN_FILL), as a software renderer runs every part of a shader for every pixel.
 const char* kScreenFragment = R"(
 in vec2 vLocal;
 in vec4 vColour;
@@ -240,15 +242,15 @@ float roundedBoxDistance(vec2 p, vec2 halfSize, float radius) {
 }
 
 void main() {
-    int mode = int(vFill.x + 0.5);
-    if (mode == 4) {
-        float coverage = texture(uAtlas, vLocal).r;
-        if (coverage <= 0.0) discard;
-        fragColour = vec4(vColour.rgb, vColour.a * coverage);
-        return;
-    }
+#ifdef DW_SCREEN_TEXT
+    float coverage = texture(uAtlas, vLocal).r;
+    if (coverage <= 0.0) discard;
+    fragColour = vec4(vColour.rgb, vColour.a * coverage);
+#else
     vec2 halfSize = vRect.xy;
-    if (mode != 0 && vFill.y < 1.0) {
+#ifdef DW_SCREEN_FILL
+    int mode = int(vFill.x + 0.5);
+    if (vFill.y < 1.0) {
         float t;
         if (mode == 1) {
             t = (vLocal.x + halfSize.x) / (2.0 * halfSize.x);
@@ -261,6 +263,7 @@ void main() {
         if (vFill.z > 0.5) t = 1.0 - t;
         if (t > vFill.y) discard;
     }
+#endif
     float radius = min(vRect.z, min(halfSize.x, halfSize.y));
     float d = roundedBoxDistance(vLocal, halfSize, radius);
     float coverage = clamp(0.5 - d, 0.0, 1.0);
@@ -268,6 +271,7 @@ void main() {
     vec4 colour = vColour;
     if (vRect.w > 0.0) colour = mix(vOutline, vColour, clamp(0.5 - (d + vRect.w), 0.0, 1.0));
     fragColour = vec4(colour.rgb, colour.a * coverage);
+#endif
 }
 )";
 
@@ -294,12 +298,16 @@ ShaderSource shaderSource(ShaderProgramKind kind, ShaderDialect dialect,
             fragment = kShadowFragment;
             break;
         case ShaderProgramKind::Screen:
+        case ShaderProgramKind::ScreenText:
+        case ShaderProgramKind::ScreenFill:
             vertex = kScreenVertex;
             fragment = kScreenFragment;
             break;
     }
     const std::string header = shaderHeader(dialect);
     std::string defines;
+    if (kind == ShaderProgramKind::ScreenText) defines = "#define DW_SCREEN_TEXT\n";
+    if (kind == ShaderProgramKind::ScreenFill) defines = "#define DW_SCREEN_FILL\n";
     if (kind == ShaderProgramKind::World) {
         auto count = [](int n) { return std::to_string(std::clamp(n, 0, kMaxLightsPerKind)); };
         defines = "#define DW_DIRECTIONAL_LIGHTS " + count(lights.directional) +

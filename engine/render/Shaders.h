@@ -15,8 +15,11 @@ enum class ShaderProgramKind : uint8_t {
     World,   // lit primitives, instanced
     Sky,     // full-screen gradient behind the world
     Shadow,  // contact shadow discs on the ground
-    Screen,  // rectangles and text on top
+    Screen,  // rectangles and text on top: plain (and rounded, outlined) rectangles,
+    ScreenText,  // text from a glyph atlas,
+    ScreenFill,  // rectangles filled part way (bars, dials)
 };
+constexpr int kShaderProgramKinds = 6;
 
 struct ShaderSource {
     std::string vertex;

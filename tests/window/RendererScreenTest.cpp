@@ -263,6 +263,44 @@ TEST_F(RenderFixture, AccentsAppearAtASizeFirstBakedWithoutThem) {
     }
 }
 
+// Rectangles, fills and text are drawn by different programs; the list order still decides
+// what is on top: a bar filled half way over the right half of a text hides its ink there,
+// and a text after the bar is drawn over it.
+TEST_F(RenderFixture, TextAndRectanglesKeepTheirOrderAcrossPrograms) {
+    ASSERT_TRUE(renderer_->hasFont());
+    RenderFrame frame = blankScreen();
+    frame.add(rectAt({0, 0}, {320, 240}));  // red backdrop
+    ScreenText below = textIn("MMMMMMMMMM", TextAlign::Left);
+    below.colour = {1, 1, 1, 1};
+    frame.add(below);
+    ScreenRect bar = rectAt({160, 30}, {160, 80});
+    bar.colour = {0, 0, 1, 1};
+    bar.fill = FillMethod::Horizontal;
+    bar.fillAmount = 0.5f;  // covers x 160..240 only
+    frame.add(bar);
+    ScreenText above = textIn("MMMM", TextAlign::Left);
+    above.position = {170, 130};
+    above.size = {60, 60};
+    above.colour = {1, 1, 1, 1};
+    frame.add(above);
+    const Image image = render(frame);
+    int underBar = 0, leftOfBar = 0;
+    for (int y = 40; y < 100; ++y)
+        for (int x = 20; x < 240; ++x) {
+            const bool white = Image::luminance(image.at(x, y)) > 0.8f;
+            if (x < 150) leftOfBar += white;
+            if (x >= 165) underBar += white;
+        }
+    EXPECT_GT(leftOfBar, 100) << "the text left of the bar";
+    EXPECT_EQ(underBar, 0) << "the bar is drawn over the text before it";
+    EXPECT_TRUE(coloursNear(image.at(200, 35), {0, 0, 1}));
+    EXPECT_TRUE(coloursNear(image.at(280, 35), {1, 0, 0})) << "the unfilled half of the bar";
+    int inkOverBar = 0;
+    for (int y = 130; y < 190; ++y)
+        for (int x = 170; x < 230; ++x) inkOverBar += Image::luminance(image.at(x, y)) > 0.8f;
+    EXPECT_GT(inkOverBar, 50) << "the text after the bar";
+}
+
 TEST_F(RenderFixture, TextWidthGrowsWithTheTextAndItsSize) {
     ASSERT_TRUE(renderer_->hasFont());
     const float one = renderer_->textWidth("W", 20);

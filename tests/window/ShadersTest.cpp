@@ -9,8 +9,9 @@
 namespace dw::test {
 namespace {
 
-constexpr ShaderProgramKind kKinds[] = {ShaderProgramKind::World, ShaderProgramKind::Sky,
-                                        ShaderProgramKind::Shadow, ShaderProgramKind::Screen};
+constexpr ShaderProgramKind kKinds[] = {ShaderProgramKind::World,      ShaderProgramKind::Sky,
+                                        ShaderProgramKind::Shadow,     ShaderProgramKind::Screen,
+                                        ShaderProgramKind::ScreenText, ShaderProgramKind::ScreenFill};
 
 std::string withoutFirstLines(const std::string& text, const std::string& header) {
     EXPECT_EQ(text.rfind(header, 0), 0u) << "does not start with\n" << header;
