@@ -91,9 +91,12 @@ struct ClipLibrary::Made {
             samples = sound::render(*description);
             // A folder that cannot be written is said once, not once per sound.
             static std::atomic<bool> writeFailed{false};
-            if (!folder.empty() && !SoundCache(folder).write(cacheKey, described.sampleRate, samples, why) &&
-                !writeFailed.exchange(true))
-                said.push_back("sound cache: " + why + "; sounds are made again at every start");
+            if (!folder.empty()) {
+                const SoundCache cache(folder);
+                if (cache.write(cacheKey, described.sampleRate, samples, why)) cache.prune(kSoundCacheBytes);
+                else if (!writeFailed.exchange(true))
+                    said.push_back("sound cache: " + why + "; sounds are made again at every start");
+            }
         }
         std::lock_guard<std::mutex> lock(mutex);
         rendered.samples = std::move(samples);

@@ -1,5 +1,6 @@
 #include "engine/audio/SoundCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -50,7 +51,7 @@ uint64_t hashBytes(const void* data, size_t bytes, uint64_t seed) {
         h ^= h >> 29;
     }
     uint64_t tail = 0;
-    std::memcpy(&tail, p + i, bytes - i);
+    if (bytes > i) std::memcpy(&tail, p + i, bytes - i);
     return mix(h ^ tail);
 }
 
@@ -100,7 +101,33 @@ SoundCache::Read SoundCache::read(uint64_t key, size_t frames, int rate, std::ve
         return Read::Bad;
     }
     out = std::move(samples);
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
     return Read::Good;
+}
+
+void SoundCache::prune(uintmax_t maxBytes) const {
+    struct File {
+        std::filesystem::path path;
+        std::filesystem::file_time_type used;
+        uintmax_t bytes;
+    };
+    std::vector<File> files;
+    uintmax_t total = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".samples") continue;
+        std::error_code fe;
+        const uintmax_t bytes = std::filesystem::file_size(it->path(), fe);
+        const auto used = std::filesystem::last_write_time(it->path(), fe);
+        if (fe) continue;
+        files.push_back({it->path(), used, bytes});
+        total += bytes;
+    }
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.used < b.used; });
+    for (const File& f : files) {
+        if (total <= maxBytes) break;
+        if (std::filesystem::remove(f.path, ec)) total -= f.bytes;
+    }
 }
 
 bool SoundCache::write(uint64_t key, int rate, const std::vector<float>& samples,

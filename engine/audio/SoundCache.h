@@ -14,6 +14,8 @@ namespace dw {
 
 // Bump when the synthesiser's output changes for the same text: older files are then ignored.
 inline constexpr uint32_t kSynthVersion = 1;
+// What the files of made sound may take on disk (every sound of the game takes 15 MB).
+inline constexpr uintmax_t kSoundCacheBytes = 64ull * 1024 * 1024;
 
 uint64_t hashBytes(const void* data, size_t bytes, uint64_t seed = 0);
 
@@ -33,6 +35,10 @@ public:
     // Writes through a temporary file, so a reader never meets half a file; false and `why`
     // when it cannot.
     bool write(uint64_t key, int rate, const std::vector<float>& samples, std::string& why) const;
+
+    // Removes the files used longest ago (a good read counts as a use) until the folder's
+    // files of made sound come to at most `maxBytes`: sounds whose text changed leave theirs.
+    void prune(uintmax_t maxBytes) const;
 
     const std::filesystem::path& folder() const { return folder_; }
 

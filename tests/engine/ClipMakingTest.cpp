@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -245,6 +246,33 @@ TEST_F(ClipMakingTest, ALibraryReadsTheCacheAndReplacesABadFile) {
     const std::vector<float> planted(madeHere(second).size(), 0.5f);
     ASSERT_TRUE(cache.write(SoundCache::keyOf(second), 44100, planted, why)) << why;
     EXPECT_EQ(library.get("chime")->samples, planted);
+}
+
+// Files whose sounds changed are left behind; past its bound the folder loses those used
+// longest ago, and reading a file counts as using it.
+TEST_F(ClipMakingTest, TheCacheKeepsTheFilesUsedLast) {
+    SoundCache cache(folder / "cache");
+    const std::vector<float> samples(250, 0.5f);  // 1,000 bytes and the header
+    std::string why;
+    std::vector<uint64_t> keys;
+    for (int i = 0; i < 5; ++i) {
+        keys.push_back(SoundCache::keyOf("sound " + std::to_string(i)));
+        ASSERT_TRUE(cache.write(keys.back(), 8000, samples, why)) << why;
+        // Older files first, whatever the file system's clock resolution.
+        fs::last_write_time(cache.fileFor(keys.back()),
+                            fs::file_time_type::clock::now() - std::chrono::hours(10 - i));
+    }
+    std::ofstream(cache.folder() / "notes.txt") << std::string(5000, 'x');  // not ours: left alone
+    std::vector<float> out;
+    ASSERT_EQ(cache.read(keys[0], samples.size(), 8000, out, why), SoundCache::Read::Good) << why;
+    const uintmax_t one = fs::file_size(cache.fileFor(keys[0]));
+    cache.prune(3 * one);
+    std::vector<bool> kept;
+    for (uint64_t key : keys) kept.push_back(fs::exists(cache.fileFor(key)));
+    EXPECT_EQ(kept, (std::vector<bool>{true, false, false, true, true}));
+    EXPECT_TRUE(fs::exists(cache.folder() / "notes.txt"));
+    cache.prune(10 * one);
+    EXPECT_TRUE(fs::exists(cache.fileFor(keys[3]))) << "under its bound the folder keeps everything";
 }
 
 TEST_F(ClipMakingTest, AFolderThatCannotBeWrittenIsSaidOnceAndSoundsStillPlay) {
