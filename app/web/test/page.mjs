@@ -71,10 +71,11 @@ async function ask(fn, ...args) {
   if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception ? r.exceptionDetails.exception.description : r.exceptionDetails.text);
   return r.result.value;
 }
-const ready = () => ask(() => !!(window.Module && Module.ccall && Module.calledRun)).catch(() => false);
 const call = (name, type, args = []) => ask((n, t, a) =>
   Module.ccall(n, t, a.map((v) => typeof v === 'number' ? 'number' : 'string'), a), name, type, args);
-const scene = async () => (await ready()) ? call('dw_scene', 'string') : '';
+// '' while the game is not running (a page loading or going away).
+const scene = () => ask(() => (window.Module && Module.ccall && Module.calledRun) ? Module.ccall('dw_scene', 'string', [], []) : '')
+  .catch(() => '');
 const locate = async (name) => [await call('dw_locate', 'number', [name, 0]), await call('dw_locate', 'number', [name, 1])];
 const prefInt = (key) => call('dw_pref_int', 'number', [key]);
 const frameCount = () => call('dw_frame', 'number');
@@ -174,17 +175,20 @@ async function missionRegions() {
 // finger (2) for the buttons: OK on the objective panel, the boost held now and then.
 // Returns the play's figures once the level-complete screen shows (or the time is up).
 async function playLevel(seconds) {
-  const figures = { okTapped: false, thumbMoves: 0, boosts: 0, bothDown: 0 };
+  const figures = { okTapped: false, thumbMoves: 0, boosts: 0, bothDown: 0, frames: 0 };
+  let firstFrame = -1;
   const end = Date.now() + seconds * 1000;
   let nextBoost = Date.now() + 4000, boostUntil = 0;
   let stick = null;
   while (Date.now() < end) {
     const state = await ask(() => {
       const at = (n) => [0, 1].map((a) => Module.ccall('dw_locate', 'number', ['string', 'number'], [n, a]));
-      return { scene: Module.ccall('dw_scene', 'string', [], []), ok: at('OK'), next: at('Next Level'), booster: at('Booster'), stick: at('JoyStick'),
+      return { scene: Module.ccall('dw_scene', 'string', [], []), frame: Module.ccall('dw_frame', 'number', [], []), ok: at('OK'), next: at('Next Level'), booster: at('Booster'), stick: at('JoyStick'),
                thumb: [0, 1].map((a) => Module.ccall('dw_steer', 'number', ['number'], [a])) };
     });
     if (state.next[0] >= 0 || state.scene !== 'Level1') break;
+    if (firstFrame < 0) firstFrame = state.frame;
+    figures.frames = state.frame - firstFrame;
     if (state.ok[0] >= 0 && !fingers.has(2)) {
       await tap(state.ok[0], state.ok[1], 2);
       figures.okTapped = true;
@@ -286,25 +290,25 @@ try {
   check('the game goes on when the tab is shown', (await call('dw_paused', 'number')) === 0 && shownLater > hiddenLater &&
         said('web: the tab is shown: the game goes on'), `frames ${hiddenLater} -> ${shownLater}`);
 
-  // The chase, by touch alone, on a smaller page (a software renderer draws 2400x1080 at a
-  // few frames a second): the page reloads in the frame the progress is written.
-  await page.emulate({ viewport: phone(1200, 540), userAgent: android });
+  // The chase, by touch alone, on a small phone's page (a software renderer draws 2400x1080
+  // at a few frames a second): the page reloads in the frame the progress is written.
+  await page.emulate({ viewport: phone(800, 360), userAgent: android });
   await page.reload();
-  await until('the menu shows at 1200x540', async () => (await scene()) === 'MainMenu', 60);
+  await until('the menu shows at 800x360', async () => (await scene()) === 'MainMenu', 60);
   await sleep(500);
   const [sx, sy] = await locate('Menu Canvas/Start');
   await tap(sx, sy);
-  await until('PLAY opens the missions at 1200x540', async () => (await scene()) === 'LevelSelectionScroll', 30);
+  await until('PLAY opens the missions at 800x360', async () => (await scene()) === 'LevelSelectionScroll', 30);
   await sleep(800);
   const [lx, ly] = await locate('Selection Canvas/Levels/Level Button 1');
   await tap(lx, ly);
-  await until('Level1 opens at 1200x540', async () => (await scene()) === 'Level1', 60);
+  await until('Level1 opens at 800x360', async () => (await scene()) === 'Level1', 60);
   const unlockedBefore = await prefInt('Levels Unlocked');
   await reloadOnWrite(Math.max(unlockedBefore, 1) + 1);
   const chaseStart = Date.now();
   let play = null;
   try {
-    play = await playLevel(150);
+    play = await playLevel(240);
   } catch (e) {
     // The reload cut the play short: what the page saw is in sessionStorage.
   }
@@ -316,7 +320,8 @@ try {
   await until('the page reloads after Level1', async () => (await scene()) === 'MainMenu', 60);
   const atWrite = JSON.parse(await ask(() => sessionStorage.getItem('dw-at-write')) || 'null');
   console.log(`     Level1 took ${((Date.now() - chaseStart) / 1000).toFixed(0)} s` +
-              (play ? `; ${play.thumbMoves} thumb moves, ${play.boosts} boosts, OK ${play.okTapped}` : ''));
+              (play ? `; ${play.thumbMoves} thumb moves, ${play.boosts} boosts, OK ${play.okTapped}, ` +
+                      `at least ${play.frames} frames` : ''));
   check('touches alone play Level1 to "Level Complete"', atWrite && atWrite.completeShown, JSON.stringify(atWrite));
   check('"Levels Unlocked" is 2 after the reload made in the frame of its write', (await prefInt('Levels Unlocked')) === 2,
         `${await prefInt('Levels Unlocked')}, ${atWrite ? atWrite.copiesDone : '?'} copies committed at the write`);
