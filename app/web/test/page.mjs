@@ -174,7 +174,7 @@ async function missionRegions() {
 // game's own bot would aim it (read from the page, the bot touches nothing), and a second
 // finger (2) for the buttons: OK on the objective panel, the boost held now and then.
 // Returns the play's figures once the level-complete screen shows (or the time is up).
-async function playLevel(seconds) {
+async function playLevel(seconds, shotName) {
   const figures = { okTapped: false, thumbMoves: 0, boosts: 0, bothDown: 0, frames: 0 };
   let firstFrame = -1;
   const end = Date.now() + seconds * 1000;
@@ -215,6 +215,10 @@ async function playLevel(seconds) {
       figures.boosts++;
     }
     if (fingers.size === 2) figures.bothDown++;
+    if (shotName && figures.okTapped && figures.boosts === 2 && fingers.size === 2) {
+      figures.shot = await shot(shotName);  // the chase, boosting
+      shotName = null;
+    }
     await sleep(50);
   }
   for (const id of [...fingers.keys()]) await fingerUp(id);
@@ -308,7 +312,7 @@ try {
   const chaseStart = Date.now();
   let play = null;
   try {
-    play = await playLevel(240);
+    play = await playLevel(240, 'level1-chase-800x360');
   } catch (e) {
     // The reload cut the play short: what the page saw is in sessionStorage.
   }
@@ -333,7 +337,7 @@ try {
   await tap(px, py);
   await until('PLAY opens the missions again', async () => (await scene()) === 'LevelSelectionScroll', 30);
   await sleep(1000);
-  s = await shot('missions-unlocked-2400x1080', await missionRegions());
+  s = await shot('missions-unlocked-800x360', await missionRegions());
   check('mission 2 shows unlocked', distance(s.means[2], s.means[1]) < 20 && distance(s.means[2], s.means[3]) > 60 &&
         distance(s.means[3], missions.means[3]) < 20, JSON.stringify(s.means));
 
