@@ -61,8 +61,9 @@ public:
     Vec3 transformPoint(const Vec3& local) const;
     Vec3 inverseTransformPoint(const Vec3& world) const;
 
-    // Rotates by Euler angles (degrees) in the object's own frame.
-    void rotate(const Vec3& eulerDegrees);
+    // Rotates by Euler angles (degrees) in the object's own frame. Inlined into the script
+    // that turns: the pose it reads next is then taken from registers, not from a store.
+    [[gnu::always_inline]] inline void rotate(const Vec3& eulerDegrees);
     // Rotates about a world axis by degrees.
     void rotateAround(const Vec3& worldAxis, float degrees);
     void lookAt(const Vec3& worldTarget, const Vec3& worldUp = Vec3(0, 1, 0));
@@ -223,7 +224,12 @@ inline Quat Transform::rotation() const {
 inline void Transform::rotate(const Vec3& eulerDegrees) {
     if (eulerDegrees.x == 0.0f && eulerDegrees.y == 0.0f && eulerDegrees.z == 0.0f) return;
     if (eulerDegrees != lastTurn_) newTurn(eulerDegrees);
-    localRotation_ = glm::normalize(localRotation_ * lastTurnQuat_);
+    // The product of two unit quaternions is unit to a few ulps: one Newton step towards
+    // 1/|q| (from 1) brings it back with no square root or division on the way. One further
+    // off (a rotation set from outside) is normalised in full.
+    const Quat q = localRotation_ * lastTurnQuat_;
+    const float d = glm::dot(q, q);
+    localRotation_ = std::abs(d - 1.0f) < 1e-4f ? q * ((3.0f - d) * 0.5f) : glm::normalize(q);
     touch();
 }
 

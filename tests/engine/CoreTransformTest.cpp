@@ -460,8 +460,9 @@ TEST(CoreTransform, RotateByZeroAnglesLeavesThePoseAndItsStampAlone) {
 namespace {
 
 // rotate() keeps the quaternion of the last turn it was given: every turn, repeated or not,
-// must land exactly where the plain product of its own quaternion lands.
-TEST(CoreTransform, RepeatedAndChangingTurnsLandWhereEachTurnLeadsExactly) {
+// must land where the plain product of its own quaternion lands (a stale one is off by the
+// difference of two turns, far more than rounding).
+TEST(CoreTransform, RepeatedAndChangingTurnsLandWhereEachTurnLeads) {
     dw::Engine e;
     e.log.setEcho(false);
     dw::Transform& t = place(e, "O", {}).transform();
@@ -473,8 +474,25 @@ TEST(CoreTransform, RepeatedAndChangingTurnsLandWhereEachTurnLeadsExactly) {
         const bool zero = turn.x == 0 && turn.y == 0 && turn.z == 0;
         if (!zero) expected = glm::normalize(expected * dw::eulerToQuat(turn));
         t.rotate(turn);
-        EXPECT_EQ(t.localRotation(), expected);
+        const dw::Quat got = t.localRotation();
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], expected[i], 1e-6f) << "component " << i;
     }
+}
+
+// Turning step by step for an hour of frames keeps the rotation a unit quaternion (rounding
+// must not pile up) and lands where the same angle in one turn lands.
+TEST(CoreTransform, ManySmallTurnsStayUnitAndAddUp) {
+    dw::Engine e;
+    e.log.setEcho(false);
+    dw::Transform& t = place(e, "O", {}).transform();
+    t.setLocalRotation(glm::normalize(dw::Quat(1.0f, 0.0f, 1e-3f, 0.0f)));  // not a round start
+    const dw::Quat start = t.localRotation();
+    constexpr int kSteps = 216000;  // an hour at 60 frames a second
+    for (int i = 0; i < kSteps; ++i) t.rotate({0, 0.25f, 0});  // 54,000 degrees: 150 turns
+    const dw::Quat got = t.localRotation();
+    EXPECT_NEAR(glm::dot(got, got), 1.0f, 1e-5f);
+    const Vec3 want = start * Vec3(0, 0, 1);
+    EXPECT_NEAR(glm::dot(got * Vec3(0, 0, 1), want), 1.0f, 1e-3f) << "150 whole turns end where they began";
 }
 
 }  // namespace
