@@ -33,6 +33,15 @@ std::shared_ptr<const ClipSet> AnimLibrary::clips(const std::string& set) {
     return c;
 }
 
+void AnimLibrary::readAhead(const std::filesystem::path& assets, const std::string& rigName) {
+    if (!safeName(rigName)) return;
+    Log quiet;
+    quiet.setEcho(false);
+    const auto r = loadRigOnce((assets / "rigs" / (rigName + ".yaml")).string(), quiet);
+    const std::string set = r ? (r->clipSet.empty() ? r->name : r->clipSet) : "";
+    if (safeName(set)) loadClipSetOnce((assets / "clips" / set).string(), quiet);
+}
+
 void AnimationPlayer::bind(Binding<AnimationPlayer>& b) {
     b.field("rig", &AnimationPlayer::rig).field("clip", &AnimationPlayer::clip).field("recolour", &AnimationPlayer::recolour);
 }

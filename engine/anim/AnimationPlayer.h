@@ -2,6 +2,7 @@
 // The animation player and the state-machine animator: components that play a rig's clips
 // by name, raise the clips' events on the scripts of their object, and give the renderer the
 // world pose of every part.
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@ public:
     explicit AnimLibrary(Engine& e) : engine_(e) {}
     std::shared_ptr<const Rig> rig(const std::string& name);
     std::shared_ptr<const ClipSet> clips(const std::string& clipSet);
+    // Reads the rig of that name under the asset folder `assets`, and its clips, into the
+    // process's caches, so that a library asking for them later finds them read. Logs nothing
+    // (a problem is written when a library asks); safe on any thread.
+    static void readAhead(const std::filesystem::path& assets, const std::string& rigName);
 
 private:
     Engine& engine_;

@@ -701,6 +701,65 @@ LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const
     return out;
 }
 
+// ---- reading ahead ----------------------------------------------------------------------
+
+struct ReadAhead {
+    std::filesystem::path dir;
+    const std::string& field;
+    const SceneLoader::FieldSeen& seen;
+    std::set<std::string> prefabs;  // each read (and shown) once
+    size_t items = 0;
+    size_t bytes = 0;
+};
+
+void readAheadObject(ReadAhead& ra, const YAML::Node& n, int depth, int prefabDepth);
+
+void readAheadComponents(ReadAhead& ra, const YAML::Node& list) {
+    if (!list.IsSequence()) return;
+    for (const auto& c : list) {
+        if (++ra.items > kMaxItems) return;
+        const Fields fields(c);
+        const YAML::Node* type = fields.find("type");
+        const YAML::Node* value = fields.find(ra.field);
+        if (type && type->IsScalar() && value && value->IsScalar() && ra.seen) ra.seen(type->Scalar(), value->Scalar());
+    }
+}
+
+void readAheadPrefab(ReadAhead& ra, const std::string& rel, int depth, int prefabDepth) {
+    if (prefabDepth > SceneLoader::kMaxPrefabDepth || rel.find("..") != std::string::npos ||
+        (!rel.empty() && rel[0] == '/'))
+        return;
+    const std::string normal = std::filesystem::path(rel).lexically_normal().generic_string();
+    if (!ra.prefabs.insert(normal).second) return;
+    std::string text, why;
+    if (!readFileBounded(ra.dir / rel, SceneLoader::kMaxFileBytes, text, why)) return;
+    ra.bytes += text.size();
+    if (ra.bytes > SceneLoader::kMaxLoadBytes) return;
+    YAML::Node doc;
+    try {
+        doc = parsedOnce(text);
+    } catch (const YAML::Exception&) {
+        return;
+    }
+    const YAML::Node& file = doc;
+    readAheadObject(ra, file.IsMap() && file["object"] ? file["object"] : file, depth + 1, prefabDepth + 1);
+}
+
+void readAheadObject(ReadAhead& ra, const YAML::Node& n, int depth, int prefabDepth) {
+    if (depth > SceneLoader::kMaxDepth || !n.IsMap() || ++ra.items > kMaxItems) return;
+    const Fields fields(n);
+    if (const YAML::Node* prefab = fields.find("prefab"); prefab && prefab->IsScalar())
+        readAheadPrefab(ra, prefab->Scalar(), depth, prefabDepth);
+    if (const YAML::Node* components = fields.find("components")) readAheadComponents(ra, *components);
+    if (const YAML::Node* set = fields.find("set"); set && set->IsSequence())
+        for (const auto& o : *set) {
+            const Fields override(o);
+            if (const YAML::Node* components = override.find("components")) readAheadComponents(ra, *components);
+        }
+    if (const YAML::Node* children = fields.find("children"); children && children->IsSequence())
+        for (const auto& c : *children) readAheadObject(ra, c, depth + 1, prefabDepth);
+}
+
 }  // namespace
 
 LoadedScene SceneLoader::loadText(const std::string& text, const std::string& name) {
@@ -738,6 +797,23 @@ LoadedScene SceneLoader::load(const std::filesystem::path& file) {
         return out;
     }
     return loadText(text, name);
+}
+
+void SceneLoader::readAhead(const std::filesystem::path& sceneDir, const std::filesystem::path& file,
+                            const std::string& field, const FieldSeen& seen) {
+    const auto path = file.is_absolute() ? file : sceneDir / file;
+    std::string text, why;
+    if (!readFileBounded(path, kMaxFileBytes, text, why)) return;
+    ReadAhead ra{sceneDir, field, seen, {}, 0, text.size()};
+    try {
+        const YAML::Node doc = parsedOnce(text);
+        if (!doc.IsMap()) return;
+        const Fields fields(doc);
+        if (const YAML::Node* objects = fields.find("objects"); objects && objects->IsSequence())
+            for (const auto& o : *objects) readAheadObject(ra, o, 0, 0);
+    } catch (const YAML::Exception&) {
+        // Left for the load to report.
+    }
 }
 
 }  // namespace dw

@@ -2,6 +2,7 @@
 // Reads scene and prefab files (YAML) into detached object trees, checking every entry
 // against the registry. Each problem names the file, the line and the field.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,6 +55,15 @@ public:
     LoadedScene load(const std::filesystem::path& file);
     // Same, from text (tests); the name is used in error lines.
     LoadedScene loadText(const std::string& text, const std::string& name);
+
+    // Reads a scene file (relative to `sceneDir`, or absolute) and every prefab it includes
+    // into the process's parsed texts, within a load's bounds, so that a load of it that
+    // follows parses nothing. `seen` is shown the type and the text of each component entry
+    // met on the way that gives `field` a text (a prefab's once). Safe on any thread; writes
+    // to no log and reports nothing: a file with problems is left for its load to report.
+    using FieldSeen = std::function<void(const std::string& type, const std::string& text)>;
+    static void readAhead(const std::filesystem::path& sceneDir, const std::filesystem::path& file,
+                          const std::string& field, const FieldSeen& seen);
 
 private:
     Engine& engine_;

@@ -4,6 +4,9 @@
 
 #include "engine/core/ReadFile.h"
 
+#include <memory>
+#include <system_error>
+
 namespace dw {
 
 bool SceneManager::setDataDir(const std::filesystem::path& dir) {
@@ -76,8 +79,29 @@ void SceneManager::load(int buildIndex) {
     });
 }
 
+SceneManager::~SceneManager() { waitForReadAhead(); }
+
+void SceneManager::readAhead(std::function<void()> work) {
+    waitForReadAhead();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    work();
+#else
+    auto job = std::make_shared<std::function<void()>>(std::move(work));
+    try {
+        readAhead_ = std::thread([job] { (*job)(); });
+    } catch (const std::system_error&) {
+        (*job)();  // no thread to be had: read now
+    }
+#endif
+}
+
+void SceneManager::waitForReadAhead() {
+    if (readAhead_.joinable()) readAhead_.join();
+}
+
 bool SceneManager::loadNow(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(build_.size())) return false;
+    waitForReadAhead();
     const BuildEntry& e = build_[static_cast<size_t>(buildIndex)];
     SceneLoader loader(engine_, sceneDir());
     LoadedScene scene = loader.load(e.file);
@@ -85,11 +109,13 @@ bool SceneManager::loadNow(int buildIndex) {
 }
 
 bool SceneManager::loadFile(const std::filesystem::path& file, const std::string& name, int index) {
+    waitForReadAhead();
     SceneLoader loader(engine_, sceneDir());
     return apply(loader.load(file), name, index);
 }
 
 bool SceneManager::loadText(const std::string& text, const std::string& name, int index) {
+    waitForReadAhead();
     SceneLoader loader(engine_, sceneDir());
     return apply(loader.loadText(text, name), name, index);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The build list and the loading of scenes by name or build index.
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -20,6 +22,9 @@ public:
     static constexpr size_t kMaxBuildListBytes = 1024 * 1024;
 
     explicit SceneManager(Engine& engine) : engine_(engine) {}
+    ~SceneManager();
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
 
     // The data folder holds scenes/ (with build.yaml) and assets/.
     bool setDataDir(const std::filesystem::path& dir);
@@ -42,6 +47,14 @@ public:
     bool loadFile(const std::filesystem::path& file, const std::string& name, int index = -1);
     bool loadText(const std::string& text, const std::string& name, int index = -1);
 
+    // Reading ahead for a coming load: `work` runs on a thread of its own and readies files in
+    // the process's caches (it writes to no log and touches no object, so nothing the game
+    // shows depends on how far it got). The next load, the next read-ahead and the end of the
+    // manager wait for it first: a load never reads a file while it is read ahead, and finds
+    // what was read. Without threads (a web build without them) the work runs at once.
+    void readAhead(std::function<void()> work);
+    void waitForReadAhead();
+
     const std::string& currentName() const { return current_; }
     int currentIndex() const { return currentIndex_; }
     int loadCount() const { return loads_; }
@@ -57,6 +70,7 @@ private:
     int currentIndex_ = -1;
     int loads_ = 0;
     bool pending_ = false;
+    std::thread readAhead_;
 };
 
 // Applies scene settings (sky, ambient) to the render settings; set by the engine's type list.

@@ -1,5 +1,9 @@
 #include "game/frontend/LoadingScript.h"
 
+#include <set>
+
+#include "engine/anim/AnimationPlayer.h"
+#include "engine/scene/SceneLoader.h"
 #include "engine/tween/TweenManager.h"
 #include "game/state/GameConstants.h"
 #include "game/state/Names.h"
@@ -11,6 +15,24 @@ void LoadingScript::bind(dw::Binding<LoadingScript>& b) {
     b.handler("animateLoadingBlocks", &LoadingScript::startAnimateLoadingBlocks)
         .handler("replaceScene", &LoadingScript::startReplaceScene)
         .handler("Load", &LoadingScript::startLoad);
+}
+
+// While the blocks pulse, the scene that follows is read on a thread of its own: its file, its
+// prefabs, and the rigs and clips its characters play. The load waits for that reading and
+// then parses nothing; the log and the game are the same however far the reading got.
+void LoadingScript::onLoad() {
+    const int index = scenes().indexOf(GameConstants::sceneToLoad);
+    if (index < 0) return;  // the load says so
+    const std::filesystem::path sceneDir = scenes().sceneDir(), assets = scenes().assetDir();
+    const std::string file = scenes().buildList()[static_cast<size_t>(index)].file;
+    scenes().readAhead([sceneDir, assets, file] {
+        std::set<std::string> rigs;
+        auto character = [&rigs](const std::string& type, const std::string& rig) {
+            if (type == dw::AnimationPlayer::kType || type == dw::Animator::kType) rigs.insert(rig);
+        };
+        dw::SceneLoader::readAhead(sceneDir, file, "rig", character);
+        for (const std::string& rig : rigs) dw::AnimLibrary::readAhead(assets, rig);
+    });
 }
 
 void LoadingScript::onFirstFrame() { loadScene(GameConstants::sceneToLoad); }

@@ -1,6 +1,6 @@
 #pragma once
 // The loading scene's script: on its first frame it loads the scene named by
-// GameConstants::sceneToLoad. It also carries three timed sequences: the pulse of the three
+// GameConstants::sceneToLoad, whose files it starts reading ahead as soon as it is loaded. It also carries three timed sequences: the pulse of the three
 // loading blocks (the first three children of its object), a delayed jump to the main menu,
 // and a wait on a background load.
 #include <memory>
@@ -25,6 +25,7 @@ public:
     // The load `Load` waits for; nothing assigns one.
     std::shared_ptr<SceneLoadOperation> async;
 
+    void onLoad() override;
     void onFirstFrame() override;
 
     // Loads the named scene at once.

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -319,6 +323,12 @@ TEST_F(SceneFiles, FieldValuesOfEveryKind) {
         {"speed", "2.5", [](const Probe& p) { EXPECT_FLOAT_EQ(p.speed, 2.5f); }},
         {"speed", "-3", [](const Probe& p) { EXPECT_FLOAT_EQ(p.speed, -3.0f); }},
         {"speed", "1e3", [](const Probe& p) { EXPECT_FLOAT_EQ(p.speed, 1000.0f); }},
+        {"speed", "+2", [](const Probe& p) { EXPECT_FLOAT_EQ(p.speed, 2.0f); }},
+        {"speed", ".5", [](const Probe& p) { EXPECT_FLOAT_EQ(p.speed, 0.5f); }},
+        {"speed", "-.inf", [](const Probe& p) { EXPECT_EQ(p.speed, -std::numeric_limits<float>::infinity()); }},
+        {"count", "-12", [](const Probe& p) { EXPECT_EQ(p.count, -12); }},
+        {"count", "017", [](const Probe& p) { EXPECT_EQ(p.count, 15); }},  // the YAML reader's octal
+        {"count", "0x1f", [](const Probe& p) { EXPECT_EQ(p.count, 31); }},
         {"count", "2147483647", [](const Probe& p) { EXPECT_EQ(p.count, 2147483647); }},
         {"count", "-2147483648", [](const Probe& p) { EXPECT_EQ(p.count, -2147483647 - 1); }},
         {"loud", "true", [](const Probe& p) { EXPECT_TRUE(p.loud); }},
@@ -575,6 +585,51 @@ TEST_F(Prefabs, AFileChangedBetweenTwoLoadsGivesItsNewContent) {
     write("prefabs/Bowl.yaml", "name: [Bowl\n");
     EXPECT_FALSE(read(scene).ok());
     EXPECT_FALSE(read(scene).ok());
+}
+
+// Reading ahead fills the caches only: each prefab once, nothing in the log, and the load that
+// follows reports the problems as it always does.
+TEST_F(Prefabs, ReadingAheadShowsEachComponentOnceAndLeavesProblemsToTheLoad) {
+    write("prefabs/Walker.yaml",
+          "name: Walker\n"
+          "components:\n  - {type: Probe, label: walker}\n"
+          "children:\n  - prefab: prefabs/Collar.yaml\n");
+    write("prefabs/Broken.yaml", "name: [Broken\n");
+    write("Start.yaml",
+          "objects:\n"
+          "  - prefab: prefabs/Walker.yaml\n"
+          "  - prefab: prefabs/Walker.yaml\n"
+          "    set:\n      - {path: Collar, components: [{type: Probe, label: tagged}]}\n"
+          "  - name: Loose\n"
+          "    components:\n      - {type: Collar}\n      - {type: Probe, label: loose, count: 3}\n"
+          "    children:\n      - prefab: prefabs/Broken.yaml\n      - prefab: prefabs/Missing.yaml\n"
+          "  - prefab: ../Outside.yaml\n");
+    std::vector<std::string> seen;
+    dw::SceneLoader::readAhead(root / "scenes", "Start.yaml", "label",
+                               [&](const std::string& type, const std::string& text) { seen.push_back(type + " " + text); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"Probe walker", "Probe tagged", "Probe loose"}));
+    EXPECT_TRUE(e.log.lines().empty()) << joined(e.log.lines());
+    dw::SceneLoader::readAhead(root / "scenes", "Nowhere.yaml", "label", nullptr);  // nothing to read
+
+    EXPECT_FALSE(scenes().loadNow(0));
+    EXPECT_EQ(e.log.count("prefabs/Broken.yaml:"), 1u) << joined(e.log.lines());
+    EXPECT_EQ(e.log.count("cannot read \"prefabs/Missing.yaml\""), 1u);
+    EXPECT_EQ(e.log.count("prefab paths stay inside the scene folder"), 1u);
+}
+
+TEST_F(SceneFiles, ALoadWaitsForTheReadingAheadBeforeIt) {
+    write("Start.yaml", "objects:\n  - name: A\n");
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<bool> done{false};
+        scenes().readAhead([&done] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            done = true;
+        });
+        ASSERT_TRUE(round == 0 ? scenes().loadNow(0) : scenes().loadText("objects: []\n", "Empty"));
+        EXPECT_TRUE(done) << "round " << round;
+    }
+    // One still under way when the manager ends is waited for too (else it would outlive its world).
+    scenes().readAhead([] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
 }
 
 }  // namespace

@@ -166,6 +166,26 @@ TEST_F(LoadingScene, ANameOutsideTheBuildIsHandedToTheEngineAndTheLoadingSceneSt
     EXPECT_TRUE(w.logged("scene \"Level99\" is not in the build list"));
 }
 
+// The next scene is read ahead on another thread while the loading scene shows; nothing of that
+// reaches the log: a character whose rig is missing is reported once, by the load.
+TEST_F(LoadingScene, ReadingTheNextSceneAheadWritesNothingOfItsOwn) {
+    GameConstants::sceneToLoad = "Level4";
+    auto& scenes = w.e.service<dw::SceneManager>();
+    scenes.setBuildList({temp.scene("Loading", "  - name: Loader\n    components:\n      - type: LoadingScript\n"),
+                         temp.scene("Level4", "  - name: Ghost Dog\n    components:\n"
+                                              "      - {type: AnimationPlayer, rig: NoSuchRig}\n"
+                                              "  - name: Dog\n    components:\n"
+                                              "      - {type: AnimationPlayer, rig: GermanShepherd, clip: walk}\n")});
+    ASSERT_TRUE(scenes.loadNow(0));
+    const size_t before = w.e.log.lines().size();
+    scenes.waitForReadAhead();
+    EXPECT_EQ(w.e.log.lines().size(), before);
+    w.frames(1);
+    EXPECT_EQ(scenes.currentName(), "Level4");
+    EXPECT_EQ(w.e.log.count("NoSuchRig.yaml:0: cannot open the rig file"), 1u);
+    EXPECT_TRUE(w.e.find("Dog"));
+}
+
 // ---- LoadingScript: the timed sequences -------------------------------------------------
 
 class LoadingSequences : public ::testing::Test {
