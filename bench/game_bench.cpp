@@ -88,6 +88,24 @@ void BM_Level1FrameWithBot(benchmark::State& state) {
 }
 BENCHMARK(BM_Level1FrameWithBot)->ArgName("towns")->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
+// A frame of a menu: its keys' focus is worked out every frame (which buttons count, which is
+// on top at each one's centre).
+void BM_MenuFrame(benchmark::State& state, const std::string& name) {
+    auto game = makeGame();
+    const int index = game->scenes().indexOf(name);
+    if (index < 0) {
+        state.SkipWithError("not in the build list");
+        return;
+    }
+    game->scenes().loadNow(index);
+    dw::Engine& e = game->engine();
+    for (int i = 0; i < 30; ++i) e.frame(kStep);
+    for (auto _ : state) e.frame(kStep);
+}
+BENCHMARK_CAPTURE(BM_MenuFrame, MainMenu, std::string("MainMenu"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MenuFrame, LevelSelectionScroll, std::string("LevelSelectionScroll"))
+    ->Unit(benchmark::kMicrosecond);
+
 // The bot's own share: the time is only drive()'s (the frames it steers run untimed), and
 // `share` is that time over the frame's, both taken in the same run.
 void BM_BotDrive(benchmark::State& state) {

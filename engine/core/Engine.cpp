@@ -32,7 +32,10 @@ Engine::~Engine() {
     unstarted_.clear();
     // Services go in the reverse of their registration: later ones may use earlier ones.
     for (auto& p : phases_) p.clear();
-    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) {
+        services_.erase(*it);
+        ++servicesChanged_;  // a service going may still ask for one that went before it
+    }
 }
 
 size_t Engine::nextTypeSlot() {
@@ -47,6 +50,7 @@ bool Engine::registered(const Component* c) const {
 void Engine::keep(std::type_index type, std::shared_ptr<void> service) {
     if (services_.find(type) == services_.end()) serviceOrder_.push_back(type);
     services_[type] = std::move(service);
+    ++servicesChanged_;
 }
 
 std::string Engine::serviceName(std::type_index type) {

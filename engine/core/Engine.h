@@ -120,10 +120,18 @@ public:
         if (T* s = findService<T>()) return *s;
         missingService(typeid(T));
     }
+    // Asked many times a frame (every screen rect asks for the UI): each type's answer is kept
+    // until a service is registered, replaced or removed.
     template <class T>
     T* findService() const {
+        const size_t slot = typeSlot<T>();
+        if (slot < serviceCache_.size() && serviceCache_[slot].at == servicesChanged_)
+            return static_cast<T*>(serviceCache_[slot].service);
         auto it = services_.find(typeid(T));
-        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+        T* found = it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+        if (slot >= serviceCache_.size()) serviceCache_.resize(slot + 1);
+        serviceCache_[slot] = {servicesChanged_, found};
+        return found;
     }
 
     // Calls fn on every component of the world that is enabled on an active object, in the
@@ -243,6 +251,12 @@ private:
     std::vector<std::function<void()>> endOfFrame_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<std::type_index> serviceOrder_;  // registration order; they go in reverse
+    struct CachedService {
+        std::uint64_t at = 0;  // servicesChanged_ when it was looked up
+        void* service = nullptr;
+    };
+    std::uint64_t servicesChanged_ = 1;
+    mutable std::vector<CachedService> serviceCache_;  // by typeSlot<T>()
     std::array<std::vector<System*>, 4> phases_;
     std::unordered_map<std::type_index, std::shared_ptr<Component>> inert_;
     std::shared_ptr<Object> inertObject_;

@@ -132,6 +132,34 @@ TEST(EngineServices, TheAdServiceIsAlsoTheOverlayAndGoesWithIt) {
     EXPECT_EQ(e.findService<dw::Overlay>(), nullptr);
 }
 
+struct Numbered {
+    int number = 0;
+};
+
+// Lookups are kept between changes: each engine answers with its own service, and the one
+// found after a replacement or a removal is the new one, however often the old one was found.
+TEST(EngineServices, ALookupFollowsReplacementsAndStaysWithItsEngine) {
+    dw::Engine a, b;
+    auto number = [](const dw::Engine& e) {
+        const Numbered* n = e.findService<Numbered>();
+        return n ? n->number : -1;
+    };
+    EXPECT_EQ(number(a), -1);
+    a.setService(std::make_shared<Numbered>(Numbered{1}));
+    EXPECT_EQ(number(a), 1);
+    EXPECT_EQ(number(b), -1) << "another engine has none";
+    b.setService(std::make_shared<Numbered>(Numbered{2}));
+    EXPECT_EQ(number(b), 2);
+    EXPECT_EQ(number(a), 1);
+    a.setService(std::make_shared<Numbered>(Numbered{3}));
+    EXPECT_EQ(number(a), 3);
+    a.setService<Numbered>(nullptr);
+    EXPECT_EQ(number(a), -1);
+    a.addService<EarlyService>();  // another type joining leaves the answer alone
+    EXPECT_EQ(number(a), -1);
+    EXPECT_EQ(number(b), 2);
+}
+
 TEST(EngineServices, EveryEngineKnowsItsDataFolder) {
     dw::Engine e;
     EXPECT_EQ(e.service<dw::AssetFolder>().assets(), std::filesystem::path("assets"));
