@@ -42,8 +42,8 @@ std::string storeState() {
 std::string savedState;
 
 // The store's write path: the page puts the folder's files into IndexedDB in one transaction,
-// every request made before this returns (the browser commits it on its own after that).
-// False when IndexedDB refused to take them; the store then keeps the values pending.
+// every request made and its commit asked for before this returns (the browser writes it to
+// disk after that). False when IndexedDB refused them; the store then keeps the values pending.
 bool copyStoreOut(std::string& why) {
     char error[256] = "";
     const int ok = EM_ASM_INT(
@@ -62,10 +62,11 @@ bool copyStoreOut(std::string& why) {
 }
 
 // What changed the folder outside the store's writes (a damaged file moved aside at start)
-// is copied at the end of the frame.
+// is copied at the end of the frame; a refused copy is told once per change, not every frame.
 void syncStoreIfChanged() {
     const std::string now = storeState();
     if (now == savedState) return;
+    savedState = now;
     std::string why;
     if (!copyStoreOut(why)) game->windowLog().write("web: cannot copy the store to IndexedDB: " + why);
 }
