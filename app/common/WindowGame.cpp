@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <regex>
+#include <thread>
 
 #include "app/common/ArgChecks.h"
 #include "engine/ads/AdMediation.h"
@@ -129,6 +131,52 @@ bool WindowGame::start() {
         status_ = kWindowBadArguments;
         return false;
     }
+    engine().service<dw::Input>().setSource(input_);
+    // Web pages open in the browser; a store link (market://, itms-apps://) has nothing on
+    // a desktop to open it and stays a log line. Unattended runs open nothing.
+    if (!automated_)
+        app_->device().opener = [this](const std::string& url) {
+            const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+            if (!web) return true;
+            if (SDL_OpenURL(url.c_str()) == 0) return true;
+            log_.write(std::string("window: the browser did not open: ") + SDL_GetError());
+            return false;
+        };
+
+    // The first scene loads on a thread of its own while this one opens the window and starts
+    // the renderer, which touch nothing of the game's; the game is left alone here until the
+    // load is back. It loads for the screen the window is asked for; the window's real
+    // drawable is set before the first frame. A recording starts with the screen it has, and
+    // a full screen's size is not known before it opens, so those load after the window; so
+    // does the page, which has one thread.
+#ifdef __EMSCRIPTEN__
+    const bool loadAlongside = false;
+#else
+    const bool loadAlongside = !options_.recordFile && !options_.fullscreen;
+#endif
+    std::thread loader;
+    bool loaded = false;
+    std::exception_ptr loadFailure;
+    if (loadAlongside) {
+        input_->setGeometry(options_.width, options_.height, options_.width, options_.height);
+        engine().service<dw::Input>().setScreenSize(std::clamp(options_.width, 1, dw::kMaxScreenSide),
+                                                    std::clamp(options_.height, 1, dw::kMaxScreenSide));
+        loader = std::thread([this, &loaded, &loadFailure] {
+            try {
+                loaded = app_->loadFirstScene(options_.scene);
+            } catch (...) {
+                loadFailure = std::current_exception();
+            }
+        });
+    }
+    // Every way out of here waits for the load first.
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) thread.join();
+        }
+    } join{loader};
+
     dw::WindowConfig config;
     config.title = "Dogwatch";
     config.width = options_.width;
@@ -149,18 +197,9 @@ bool WindowGame::start() {
         return false;
     }
     bench_.rendererMs = msSinceProgramStart();
+    if (loader.joinable()) loader.join();
+    if (loadFailure) std::rethrow_exception(loadFailure);
     updateGeometry();
-    engine().service<dw::Input>().setSource(input_);
-    // Web pages open in the browser; a store link (market://, itms-apps://) has nothing on
-    // a desktop to open it and stays a log line. Unattended runs open nothing.
-    if (!automated_)
-        app_->device().opener = [this](const std::string& url) {
-            const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-            if (!web) return true;
-            if (SDL_OpenURL(url.c_str()) == 0) return true;
-            log_.write(std::string("window: the browser did not open: ") + SDL_GetError());
-            return false;
-        };
 
     if (options_.recordFile) {
         record_.open(*options_.recordFile, std::ios::out | std::ios::trunc);
@@ -180,7 +219,8 @@ bool WindowGame::start() {
         record_.flush();
     }
 
-    if (!app_->loadFirstScene(options_.scene)) {
+    if (!loadAlongside) loaded = app_->loadFirstScene(options_.scene);
+    if (!loaded) {
         status_ = kWindowBadArguments;
         return false;
     }

@@ -103,19 +103,21 @@ inline GLuint compileStage(GLenum stage, const std::string& source, std::string&
     return shader;
 }
 
-inline GLuint buildProgram(const ShaderSource& source, std::string& error) {
-    const GLuint vertex = compileStage(GL_VERTEX_SHADER, source.vertex, error);
+// With `sharedVertex`, that compiled vertex stage stands in for source.vertex (and stays).
+inline GLuint buildProgram(const ShaderSource& source, std::string& error, GLuint sharedVertex = 0) {
+    const GLuint vertex = sharedVertex ? sharedVertex : compileStage(GL_VERTEX_SHADER, source.vertex, error);
     if (!vertex) return 0;
     const GLuint fragment = compileStage(GL_FRAGMENT_SHADER, source.fragment, error);
     if (!fragment) {
-        glDeleteShader(vertex);
+        if (!sharedVertex) glDeleteShader(vertex);
         return 0;
     }
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
     glLinkProgram(program);
-    glDeleteShader(vertex);
+    glDetachShader(program, vertex);
+    if (!sharedVertex) glDeleteShader(vertex);
     glDeleteShader(fragment);
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
@@ -162,6 +164,7 @@ struct Renderer::Impl {
         GLint spotPosition = -1, spotDirection = -1, spotColour = -1;
     };
     std::map<int, WorldProgram> worldPrograms;
+    GLuint worldVertex = 0;  // the world programs' vertex stage, the same for every light mix
     struct {
         GLint inverseViewProj, top, horizon, bottom;
     } sky{};

@@ -43,7 +43,9 @@ const Renderer::Impl::WorldProgram* Renderer::Impl::worldProgram(const LightCoun
     if (found == worldPrograms.end()) {
         std::string error;
         WorldProgram p;
-        p.program = buildProgram(shaderSource(ShaderProgramKind::World, dialect, counts), error);
+        const ShaderSource source = shaderSource(ShaderProgramKind::World, dialect, counts);
+        if (!worldVertex) worldVertex = compileStage(GL_VERTEX_SHADER, source.vertex, error);
+        if (worldVertex) p.program = buildProgram(source, error, worldVertex);
         if (!p.program) {
             logLine("Renderer: the world shader for " + std::to_string(counts.directional) +
                     " directional, " + std::to_string(counts.point) + " point and " +
@@ -67,8 +69,16 @@ const Renderer::Impl::WorldProgram* Renderer::Impl::worldProgram(const LightCoun
 }
 
 bool Renderer::Impl::buildPrograms() {
-    // The usual outdoor mix (one sun) is built now, so that a broken shader shows at start.
-    if (!worldProgram({1, 0, 0})) return false;
+    // The world's vertex stage is compiled now, so that a broken one shows at start; each mix
+    // of lights gets its program when a frame first needs it (a menu may need none).
+    {
+        std::string error;
+        worldVertex = compileStage(GL_VERTEX_SHADER, shaderSource(ShaderProgramKind::World, dialect).vertex, error);
+        if (!worldVertex) {
+            logLine("Renderer: the world shader does not build: " + error);
+            return false;
+        }
+    }
     for (int i = 1; i < kShaderProgramKinds; ++i) {
         std::string error;
         programs[i] = buildProgram(shaderSource(static_cast<ShaderProgramKind>(i), dialect), error);
@@ -219,6 +229,7 @@ void Renderer::Impl::release() {
         }
         for (auto& [key, world] : worldPrograms)
             if (world.program) glDeleteProgram(world.program);
+        if (worldVertex) glDeleteShader(worldVertex);
         const GLuint buffers[] = {meshVbo,          meshIbo,           instanceVbo, shadowCornerVbo,
                                   shadowInstanceVbo, screenVbo,         screenIbo};
         glDeleteBuffers(static_cast<GLsizei>(std::size(buffers)), buffers);
@@ -230,6 +241,7 @@ void Renderer::Impl::release() {
     }
     for (GLuint& program : programs) program = 0;
     worldPrograms.clear();
+    worldVertex = 0;
     meshVao = meshVbo = meshIbo = instanceVbo = skyVao = 0;
     shadowVao = shadowCornerVbo = shadowInstanceVbo = 0;
     screenVao = screenVbo = screenIbo = blankTexture = 0;
