@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <exception>
 #include <regex>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <thread>
 
 #include "app/common/ArgChecks.h"
@@ -25,6 +28,16 @@ namespace app {
 namespace {
 // Taken while the program initialises its statics, before main.
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+}  // namespace
+
+namespace {
+// The load's thread leaves its share of the heap behind with pages freed but kept; they go
+// back to the system before the frames start.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 }  // namespace
 
 double WindowGame::msSinceProgramStart() {
@@ -199,6 +212,7 @@ bool WindowGame::start() {
     bench_.rendererMs = msSinceProgramStart();
     if (loader.joinable()) loader.join();
     if (loadFailure) std::rethrow_exception(loadFailure);
+    if (loadAlongside) releaseFreedMemory();
     updateGeometry();
 
     if (options_.recordFile) {

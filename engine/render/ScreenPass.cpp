@@ -2,6 +2,10 @@
 // by glyph atlas.
 #include "engine/render/RendererImpl.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace dw {
 
 int Renderer::Impl::atlasSize(float pixelSize) {
@@ -49,6 +53,10 @@ void Renderer::Impl::bakeMissingAtlases(const RenderFrame& frame) {
     for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
     work();
     for (std::thread& t : threads) t.join();
+#ifdef __GLIBC__
+    // Each baking thread had a heap of its own; what they freed goes back to the system.
+    if (!threads.empty()) malloc_trim(0);
+#endif
 #endif
 }
 
