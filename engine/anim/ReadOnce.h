@@ -6,6 +6,7 @@
 // that asks: every log reads as if the file were read there.
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,38 +23,50 @@ template <class T>
 class ReadOnce {
 public:
     // The value for `key` (null when its reading had problems), read with `read` the first
-    // time. Two threads asking at once may both read; the first to finish is kept (the
-    // readings are the same).
+    // time. One who asks while another reads the same key waits for that reading rather than
+    // reading again (the loading scene's reading ahead and its own characters meet the same
+    // rigs).
     std::shared_ptr<const T> get(const std::string& key, Log& log,
                                  const std::function<std::optional<T>(Log&)>& read) {
-        std::shared_ptr<const Entry> e;
+        std::shared_future<std::shared_ptr<const Entry>> pending;
+        std::promise<std::shared_ptr<const Entry>> mine;
+        bool reader = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (auto it = kept_.find(key); it != kept_.end()) e = it->second;
-        }
-        if (!e) {
-            Log quiet;
-            quiet.setEcho(false);
-            auto fresh = std::make_shared<Entry>();
-            if (auto value = read(quiet)) fresh->value = std::make_shared<const T>(std::move(*value));
-            fresh->lines = quiet.lines();
-            std::lock_guard<std::mutex> lock(mutex_);
-            // Texts made up by tests and fuzzers come and go: past a bound, start again.
-            if (bytes_ + key.size() > kMaxKeptBytes) {
-                kept_.clear();
-                bytes_ = 0;
+            if (auto it = kept_.find(key); it != kept_.end()) {
+                pending = it->second;
+            } else {
+                // Texts made up by tests and fuzzers come and go: past a bound, start again.
+                if (bytes_ + key.size() > kMaxKeptBytes) {
+                    kept_.clear();
+                    bytes_ = 0;
+                }
+                pending = mine.get_future().share();
+                kept_.emplace(key, pending);
+                bytes_ += key.size();
+                reader = true;
             }
-            auto [it, added] = kept_.emplace(key, std::move(fresh));
-            if (added) bytes_ += key.size();
-            e = it->second;
         }
+        if (reader) {
+            try {
+                Log quiet;
+                quiet.setEcho(false);
+                auto fresh = std::make_shared<Entry>();
+                if (auto value = read(quiet)) fresh->value = std::make_shared<const T>(std::move(*value));
+                fresh->lines = quiet.lines();
+                mine.set_value(std::move(fresh));
+            } catch (...) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    kept_.erase(key);  // the next asker tries again
+                }
+                mine.set_exception(std::current_exception());
+                throw;
+            }
+        }
+        const std::shared_ptr<const Entry> e = pending.get();
         for (const std::string& line : e->lines) log.write(line);
         return e->value;
-    }
-
-    bool has(const std::string& key) const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return kept_.count(key) > 0;
     }
 
 private:
@@ -62,8 +75,8 @@ private:
         std::shared_ptr<const T> value;
         std::vector<std::string> lines;
     };
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, std::shared_ptr<const Entry>> kept_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_future<std::shared_ptr<const Entry>>> kept_;
     size_t bytes_ = 0;
 };
 

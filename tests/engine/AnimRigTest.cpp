@@ -2,11 +2,16 @@
 // and field.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 
+#include "engine/anim/ReadOnce.h"
 #include "engine/anim/Rig.h"
 #include "engine/core/Log.h"
 
@@ -193,6 +198,34 @@ TEST(Rig, IsReadOncePerProcessAndEachLogHearsItsProblems) {
     EXPECT_FALSE(dw::loadRigOnce((dir / "Nobody.yaml").string(), fresh));
     EXPECT_TRUE(fresh.contains("Nobody.yaml:0: cannot open the rig file"));
     std::filesystem::remove_all(dir);
+}
+
+// The loading scene's reading ahead and its own characters may ask for one rig at once: the
+// second waits for the first's reading and hears its lines, instead of reading again.
+TEST(Rig, OneWhoAsksDuringAReadingWaitsForItInsteadOfReadingAgain) {
+    dw::anim_detail::ReadOnce<int> kept;
+    std::atomic<int> reads{0};
+    std::promise<void> started;
+    auto read = [&](dw::Log& quiet) -> std::optional<int> {
+        if (reads++ == 0) started.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        quiet.write("read.yaml:1: a line of the reading");
+        return 7;
+    };
+    dw::Log first, second;
+    first.setEcho(false);
+    second.setEcho(false);
+    std::shared_ptr<const int> a, b;
+    std::thread ahead([&] { a = kept.get("read.yaml", first, read); });
+    started.get_future().wait();
+    b = kept.get("read.yaml", second, read);
+    ahead.join();
+    EXPECT_EQ(reads.load(), 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(*b, 7);
+    EXPECT_TRUE(first.contains("a line of the reading"));
+    EXPECT_TRUE(second.contains("a line of the reading"));
 }
 
 }  // namespace
