@@ -57,6 +57,9 @@ TEST(ProgramDocs, EveryFlagOfHelpIsInTheReadmeAndTheManualPage) {
         const char* section;
         const char* page;
     };
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "desktop only: runs the programs as processes (popen), which node's build cannot";
+#endif
     for (const Program p : {Program{"dogwatch", "The game in a window", "dogwatch.6"},
                             Program{"dogwatch-sim", "The headless program", "dogwatch-sim.6"}}) {
         SCOPED_TRACE(p.name);
@@ -90,6 +93,9 @@ TEST(ProgramDocs, TheControlsAreOneListInHelpReadmeAndManualPage) {
 }
 
 TEST(ProgramDocs, TheComponentReferenceIsUpToDate) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "desktop only: runs the programs as processes (popen), which node's build cannot";
+#endif
     const std::filesystem::path sim = std::filesystem::path(DOGWATCH_BUILD_DIR) / "dogwatch-sim";
     if (!std::filesystem::exists(sim)) GTEST_SKIP() << sim << " is not built";
     const std::string listed = run(sim.string() + " --list-components");

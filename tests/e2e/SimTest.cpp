@@ -449,6 +449,9 @@ Child runProgram(const std::vector<std::string>& args) {
 }
 
 TEST(SimProgram, ExitStatusesAndWhatItPrints) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "desktop only: runs the program as processes (popen), which node's build cannot";
+#endif
     const fs::path program = fs::path(DOGWATCH_BUILD_DIR) / "dogwatch-sim";
     if (!fs::exists(program)) GTEST_SKIP() << "build the dogwatch-sim target first";
     TempDir tmp;

@@ -193,6 +193,9 @@ protected:
 };
 
 TEST_F(SdlAudio, OpensTheDummyDeviceAndPlaysAndStopsVoices) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "desktop only: SDL's dummy device mixes on a thread, and the web's SDL has none";
+#endif
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SdlAudioBackend audio(log);
     ASSERT_TRUE(audio.available()) << (log.lines().empty() ? "" : log.lines().front());
@@ -220,6 +223,9 @@ TEST_F(SdlAudio, OpensTheDummyDeviceAndPlaysAndStopsVoices) {
 }
 
 TEST_F(SdlAudio, PausingHoldsVoicesOnTheDevice) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "desktop only: SDL's dummy device mixes on a thread, and the web's SDL has none";
+#endif
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SdlAudioBackend audio(log);
     ASSERT_TRUE(audio.available());

@@ -33,7 +33,8 @@ AudioClip makeClean(std::string_view text) {
 
 float peak(const AudioClip& c, double from = 0.0, double to = 1e9) {
     size_t a = static_cast<size_t>(from * c.sampleRate);
-    size_t b = std::min(c.samples.size(), static_cast<size_t>(to * c.sampleRate));
+    // Clamped as a double: the default end is past what a 32-bit size_t holds.
+    size_t b = static_cast<size_t>(std::min(double(c.samples.size()), to * c.sampleRate));
     float p = 0.0f;
     for (size_t i = a; i < b; ++i) p = std::max(p, std::fabs(c.samples[i]));
     return p;

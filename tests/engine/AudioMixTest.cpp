@@ -93,8 +93,9 @@ TEST(AudioMix, LoudEffectsOverTheMusicNeverClipOrPassTheCeiling) {
          {{"menu_music", 0.5f, 0}, {"siren", 1, 0.2}, {"bark", 1, 0.5}, {"bark", 1, 0.55}, {"crash", 1, 0.6}}},
     };
     Sounds sounds;
-    for (const auto& [name, plays] : mixes) {
-        SCOPED_TRACE(name);
+    for (const auto& mix : mixes) {
+        SCOPED_TRACE(mix.first);
+        const std::vector<Play>& plays = mix.second;  // not a binding: clang 14 cannot capture one
         Mixer mixer;
         std::vector<bool> started(plays.size());
         const std::vector<float> out = render(mixer, 3.0, [&](double t) {

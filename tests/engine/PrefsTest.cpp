@@ -398,6 +398,9 @@ TEST_F(PrefsTest, NewFoldersAreOwnerOnlyAndANewStoreIsOwnerReadWrite) {
 // it is killed at a random moment. Every reported write must be in the file afterwards, and
 // the file must open without complaint.
 TEST_F(PrefsTest, AcknowledgedWritesSurviveSigkill) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "desktop only: node runs the program as one process, with no fork or kill";
+#endif
     std::mt19937 rng(20240611);
     std::uniform_int_distribution<int> pause(0, 40);
     const int rounds = 8;
