@@ -82,10 +82,13 @@ serve-web: web
 	@echo "serve-web: open http://127.0.0.1:$(WEB_PORT)/"
 	@cd $(WEB_BUILD) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
-# The headless program under node against the desktop's, then the page in headless Chromium,
-# tapped as on a phone; logs and screenshots in $(WEB_BUILD)/web-test/.
+# The engine's, the game's and the flows' tests under node, the headless program under node
+# against the desktop's, then the page in headless Chromium, tapped as on a phone; logs and
+# screenshots in $(WEB_BUILD)/web-test/. All from the page's build folder: the engine and the
+# game are compiled once for the page, the program and the suites.
 web-test: web build
-	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target dogwatch-sim
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target dogwatch-sim test_engine test_game test_e2e
+	@cd $(WEB_BUILD) && ctest --output-on-failure -j $(JOBS) -L '^(engine|game|e2e)$$'
 	@bash tools/web-test.sh $(WEB_BUILD) $(BUILD)
 
 clean:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser build's checks: the headless program under node gives the same log as the
-# desktop's (the front-end loop played to "Level Complete", and Level1 for 600 frames), then
+# desktop's (the front-end loop and Level1, each played by the bot to "Level Complete"), then
 # the page's test in headless Chromium (app/web/test/page.mjs). puppeteer-core comes from
 # npm into BUILD/npm once; the browser is Debian's chromium.
 #   tools/web-test.sh BUILD [DESKTOP_BUILD]
@@ -12,7 +12,9 @@ out="$build/web-test"
 mkdir -p "$out"
 failed=0
 if [ -x "$desktop/dogwatch-sim" ] && [ -f "$build/dogwatch-sim.js" ]; then
-  runs=("--autoplay --until-active 'Level Complete' --max-seconds 300" "--scene Level1 --autoplay --frames 600")
+  # The front-end loop from Loading to a completed level, and Level1 played by the bot to its end.
+  runs=("--autoplay --until-active 'Level Complete' --max-seconds 300"
+        "--scene Level1 --autoplay --until-active 'Level Complete' --max-seconds 300")
   for i in "${!runs[@]}"; do
     rm -f "$out"/node-$i.sqlite* "$out"/native-$i.sqlite*
     ok=1
