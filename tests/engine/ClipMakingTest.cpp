@@ -124,6 +124,9 @@ TEST_F(ClipMakingTest, PreparedSoundsAreTheSameAndTheirLinesComeWithTheFirstGet)
 // Several engines of one process (the tests, a benchmark) asking at once, some preparing, some
 // waiting, some needing lengths only: one making, the same samples for all.
 TEST_F(ClipMakingTest, LibrariesOnManyThreadsGetOneMaking) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "desktop only: the web build has no threads to start";
+#endif
     const std::string text = write("song", "length 2\nkind music\nnotes saw | C3/8 G3 C4 G3 E3 G3 C4 G3\n");
     const std::vector<float> expected = madeHere(text);
     std::vector<const AudioClip*> got(8, nullptr);
