@@ -1,5 +1,5 @@
-# AddressSanitizer and UndefinedBehaviorSanitizer over everything this project builds (the
-# engine, the game, both programs, every test and benchmark): `make sanitize` configures a
+# AddressSanitizer and UndefinedBehaviorSanitizer over everything this project runs (the
+# engine, the game, both programs, every test; not the benchmarks): `make sanitize` configures a
 # separate build folder with -DDOGWATCH_SANITIZE=ON. Any finding stops the test it is in.
 option(DOGWATCH_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(DOGWATCH_SANITIZE)
