@@ -62,20 +62,19 @@ find_file(DW_WEB_FONT DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_D
 function(dw_web_targets)
   foreach(t dogwatch-sim test_engine test_game test_e2e)
     if(TARGET ${t})
-      target_link_options(${t} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/cmake/NodeEnv.js")
-      set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/NodeEnv.js)
+      target_link_options(${t} PRIVATE -sNODERAWFS=1 -sEXIT_RUNTIME=1 "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/cmake/NodeEnv.js"
+        "SHELL:--js-library ${CMAKE_SOURCE_DIR}/cmake/NodeFs.js")
+      set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/NodeEnv.js ${CMAKE_SOURCE_DIR}/cmake/NodeFs.js)
     endif()
   endforeach()
   # The linker's -O3 (wasm-opt) takes a minute a program and gains node's runs little.
   target_link_options(dogwatch-sim PRIVATE -O1)
-  # The suites capture stdout and stderr (dup, dup2), which node's file system loses without
-  # these. Their own sources are compiled and linked at -O1; the engine and the game under
-  # test are the page's, at -O3.
+  # The suites' own sources are compiled and linked at -O1; the engine and the game under test
+  # are the page's, at -O3.
   foreach(t test_engine test_game test_e2e)
     if(TARGET ${t})
       target_compile_options(${t} PRIVATE -O1)
-      target_link_options(${t} PRIVATE -O1 "SHELL:--js-library ${CMAKE_SOURCE_DIR}/cmake/NodeDup.js")
-      set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/NodeDup.js)
+      target_link_options(${t} PRIVATE -O1)
     endif()
   endforeach()
   add_executable(dogwatch-web ${DW_WEB_DIR}/main.cpp)
