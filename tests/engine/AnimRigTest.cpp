@@ -203,6 +203,9 @@ TEST(Rig, IsReadOncePerProcessAndEachLogHearsItsProblems) {
 // The loading scene's reading ahead and its own characters may ask for one rig at once: the
 // second waits for the first's reading and hears its lines, instead of reading again.
 TEST(Rig, OneWhoAsksDuringAReadingWaitsForItInsteadOfReadingAgain) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "desktop only: the web build has no threads to start";
+#endif
     dw::anim_detail::ReadOnce<int> kept;
     std::atomic<int> reads{0};
     std::promise<void> started;
