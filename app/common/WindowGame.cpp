@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/common/ArgChecks.h"
+#include "app/common/Autoplay.h"
 #include "engine/ads/AdMediation.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/SoundCache.h"
@@ -59,6 +60,7 @@ std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& o) {
     auto* sz = cli.add_option("--size", size, "window size in window units, WxH (default 1280x720)");
     cli.add_flag("--fullscreen", o.fullscreen, "start in full screen");
     cli.add_flag("--hidden", o.hidden, "keep the window hidden (tests)");
+    cli.add_flag("--autoplay", o.autoplay, "a bot presses the buttons a player would press and steers the dog");
     auto* dd = cli.add_option("--data", data, "folder holding scenes/ and assets/");
     auto* rec = cli.add_option("--record", record,
                                "write the player's input as an input timeline for dogwatch-sim --input");
@@ -129,6 +131,7 @@ WindowGame::WindowGame(const WindowOptions& options) : options_(options), window
 WindowGame::~WindowGame() {
     if (started_) stop();
     // The game's objects go before the window and its context.
+    bot_.reset();
     engine().service<dw::Input>().setSource(nullptr);
     renderer_.reset();
     app_.reset();
@@ -239,6 +242,7 @@ bool WindowGame::start() {
         return false;
     }
     bench_.sceneMs = msSinceProgramStart();
+    if (options_.autoplay) bot_ = std::make_unique<Autoplay>(engine());
     return true;
 }
 
@@ -421,6 +425,7 @@ bool WindowGame::frame() {
 
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i) {
+        if (bot_) bot_->drive();
         engine().frame(step);
         // The recording of this frame's input, as it was played.
         if (record_.is_open()) writeRecording(false);

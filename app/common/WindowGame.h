@@ -61,6 +61,7 @@ struct WindowOptions {
     std::optional<double> screenshotAt;     // --screenshot-at (seconds of game time)
     std::string screenshotFile;             // --screenshot
     std::optional<long long> benchFrames;   // --bench-frames
+    bool autoplay = false;                  // --autoplay: the bot plays, as in dogwatch-sim
 };
 
 enum WindowStatus { kWindowOk = 0, kWindowFailed = 1, kWindowBadArguments = 2 };
@@ -82,6 +83,8 @@ struct BenchFigures {
     double buildMs = 0;   // the scene to a RenderFrame,
     double drawMs = 0;    // drawing and swapping
 };
+
+class Autoplay;
 
 class WindowGame {
 public:
@@ -153,6 +156,7 @@ private:
     std::unique_ptr<dw::Renderer> renderer_;
     std::shared_ptr<SdlInput> input_;
     std::unique_ptr<FrameBuilder> builder_;
+    std::unique_ptr<Autoplay> bot_;
     dw::RenderFrame frame_;
     int W_ = 0, H_ = 0;  // drawable pixels
 

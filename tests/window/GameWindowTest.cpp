@@ -705,6 +705,41 @@ TEST_F(WindowGameTest, Level1SessionDrivenBySdlEventsReplaysHeadlessToTheSameEnd
     EXPECT_EQ(replay.engine().time.timeScale, 0.0);
 }
 
+// ---- the bot in the window ------------------------------------------------------------------------
+
+// --autoplay in the window: the bot presses what the scenes' hints name, before each fixed frame as
+// headless, so the main menu reaches Level1 in the same frame with the same log.
+TEST_F(WindowGameTest, TheBotPlaysTheWindowAsItPlaysHeadless) {
+    TempFolder folder("autoplay");
+    WindowOptions o;
+    o.app.dataDir = repoData().string();
+    o.app.prefsPath = (folder / "prefs.sqlite").string();
+    o.app.echoLog = false;
+    o.scene = "MainMenu";
+    o.followFocus = false;
+    o.autoplay = true;
+    o.width = 800;
+    o.height = 480;
+    o.sizeGiven = true;
+    auto g = std::make_unique<WindowGame>(o);
+    ASSERT_TRUE(g->start());
+    dw::Engine& e = g->engine();
+    auto& scenes = e.service<dw::SceneManager>();
+    for (int i = 0; i < 1200 && scenes.currentName() != "Level1"; ++i) gameFrames(*g, 1);
+    ASSERT_EQ(scenes.currentName(), "Level1") << "the bot pressed Start, then the first mission";
+    const uint64_t frames = e.time.frame;
+    const std::vector<std::string> windowLines = e.log.lines();
+
+    App sim(quietOptions());
+    SimOptions so;
+    so.scene = "MainMenu";
+    so.autoplay = true;
+    so.untilScene = "Level1";
+    ASSERT_EQ(runSimulation(so, &sim).status, kConditionMet);
+    EXPECT_EQ(static_cast<uint64_t>(sim.engine().time.frame), frames);
+    EXPECT_EQ(sim.engine().log.lines(), windowLines);
+}
+
 // ---- an ad closed and a trip to the background, recorded and replayed headless -------------------
 
 TEST_F(WindowGameTest, ASessionWithAnAdClosedAndATripToTheBackgroundReplaysHeadlessToTheSameLog) {

@@ -49,12 +49,15 @@ TEST(WindowArgs, OutOfRangeNonFiniteAndEmptyValuesAreRefusedInOneLine) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     app::WindowOptions o;
-    EXPECT_EQ(parse({"--bench-frames", "120", "--screenshot-at", "2.5", "--screenshot", "s.png", "--prefs", "p.sqlite"}, o),
+    EXPECT_EQ(parse({"--bench-frames", "120", "--screenshot-at", "2.5", "--screenshot", "s.png", "--prefs", "p.sqlite",
+                     "--autoplay"},
+                    o),
               std::nullopt);
     EXPECT_EQ(o.benchFrames, 120);
     EXPECT_EQ(o.screenshotAt, 2.5);
     EXPECT_EQ(o.screenshotFile, "s.png");
     EXPECT_EQ(o.app.prefsPath, "p.sqlite");
+    EXPECT_TRUE(o.autoplay);
 }
 
 }  // namespace
