@@ -11,18 +11,13 @@
 #include <string>
 
 #include "app/common/App.h"
+#include "bench/BenchGame.h"
 #include "app/common/Autoplay.h"
 
 namespace {
 
-constexpr double kStep = 1.0 / 60;
-
-std::unique_ptr<app::App> makeGame() {
-    app::AppOptions opts;
-    opts.memoryPrefs = true;
-    opts.echoLog = false;
-    return std::make_unique<app::App>(opts);
-}
+using bench::kStep;
+using bench::makeGame;
 
 // Level1 with its town repeated `copies` times side by side, 400 units apart along x.
 std::string levelWithTowns(app::App& game, int copies) {
@@ -51,14 +46,21 @@ std::string levelWithTowns(app::App& game, int copies) {
     return out.str();
 }
 
-void BM_Level1Frame(benchmark::State& state) {
+// A game playing Level1 with state.range(0) towns; none (and the benchmark skipped) when the
+// level does not load.
+std::unique_ptr<app::App> loadTowns(benchmark::State& state) {
     auto game = makeGame();
-    const int copies = static_cast<int>(state.range(0));
-    const std::string text = levelWithTowns(*game, copies);
+    const std::string text = levelWithTowns(*game, static_cast<int>(state.range(0)));
     if (text.empty() || !game->scenes().loadText(text, "Level1", game->scenes().indexOf("Level1"))) {
         state.SkipWithError("Level1 did not load");
-        return;
+        return nullptr;
     }
+    return game;
+}
+
+void BM_Level1Frame(benchmark::State& state) {
+    auto game = loadTowns(state);
+    if (!game) return;
     dw::Engine& e = game->engine();
     for (int i = 0; i < 30; ++i) e.frame(kStep);  // past the first frames and their loads
     for (auto _ : state) e.frame(kStep);
@@ -68,13 +70,8 @@ BENCHMARK(BM_Level1Frame)->ArgName("towns")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Uni
 
 // The same frame with the bot steering: the difference is what the bot costs.
 void BM_Level1FrameWithBot(benchmark::State& state) {
-    auto game = makeGame();
-    const int copies = static_cast<int>(state.range(0));
-    const std::string text = levelWithTowns(*game, copies);
-    if (text.empty() || !game->scenes().loadText(text, "Level1", game->scenes().indexOf("Level1"))) {
-        state.SkipWithError("Level1 did not load");
-        return;
-    }
+    auto game = loadTowns(state);
+    if (!game) return;
     dw::Engine& e = game->engine();
     app::Autoplay bot(e);
     for (int i = 0; i < 30; ++i) {
@@ -109,13 +106,8 @@ BENCHMARK_CAPTURE(BM_MenuFrame, LevelSelectionScroll, std::string("LevelSelectio
 // The bot's own share: the time is only drive()'s (the frames it steers run untimed), and
 // `share` is that time over the frame's, both taken in the same run.
 void BM_BotDrive(benchmark::State& state) {
-    auto game = makeGame();
-    const int copies = static_cast<int>(state.range(0));
-    const std::string text = levelWithTowns(*game, copies);
-    if (text.empty() || !game->scenes().loadText(text, "Level1", game->scenes().indexOf("Level1"))) {
-        state.SkipWithError("Level1 did not load");
-        return;
-    }
+    auto game = loadTowns(state);
+    if (!game) return;
     dw::Engine& e = game->engine();
     app::Autoplay bot(e);
     for (int i = 0; i < 30; ++i) {

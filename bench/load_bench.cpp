@@ -19,20 +19,15 @@
 #include <vector>
 
 #include "app/common/App.h"
+#include "bench/BenchGame.h"
 #include "engine/audio/AudioClip.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr double kStep = 1.0 / 60;
-
-std::unique_ptr<app::App> makeGame() {
-    app::AppOptions opts;
-    opts.memoryPrefs = true;
-    opts.echoLog = false;
-    return std::make_unique<app::App>(opts);
-}
+using bench::kStep;
+using bench::makeGame;
 
 // Makes every sound of the game, so that a load that follows finds them made.
 void makeSounds(app::App& game) {
