@@ -68,20 +68,19 @@ void BM_Level1Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Level1Frame)->ArgName("towns")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
+void stepWithBot(app::Autoplay& bot, dw::Engine& e) {
+    bot.drive();
+    e.frame(kStep);
+}
+
 // The same frame with the bot steering: the difference is what the bot costs.
 void BM_Level1FrameWithBot(benchmark::State& state) {
     auto game = loadTowns(state);
     if (!game) return;
     dw::Engine& e = game->engine();
     app::Autoplay bot(e);
-    for (int i = 0; i < 30; ++i) {
-        bot.drive();
-        e.frame(kStep);
-    }
-    for (auto _ : state) {
-        bot.drive();
-        e.frame(kStep);
-    }
+    for (int i = 0; i < 30; ++i) stepWithBot(bot, e);
+    for (auto _ : state) stepWithBot(bot, e);
 }
 BENCHMARK(BM_Level1FrameWithBot)->ArgName("towns")->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
@@ -110,10 +109,7 @@ void BM_BotDrive(benchmark::State& state) {
     if (!game) return;
     dw::Engine& e = game->engine();
     app::Autoplay bot(e);
-    for (int i = 0; i < 30; ++i) {
-        bot.drive();
-        e.frame(kStep);
-    }
+    for (int i = 0; i < 30; ++i) stepWithBot(bot, e);
     using Clock = std::chrono::steady_clock;
     double botSeconds = 0, frameSeconds = 0;
     for (auto _ : state) {
