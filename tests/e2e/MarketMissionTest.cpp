@@ -13,23 +13,12 @@
 #include "app/common/Sim.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Light.h"
-#include "game/state/GameConstants.h"
-#include "game/state/Names.h"
 #include "game/state/StaticVariables.h"
 
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr const char* kScene = "level 6";
-
-app::AppOptions quietOptions() {
-    game::StaticVariables::restoreLaunchValues();
-    game::GameConstants::sceneToLoad = game::Scenes::MainMenu;
-    app::AppOptions o;
-    o.memoryPrefs = true;
-    o.echoLog = false;
-    return o;
-}
 
 void press(dw::Engine& e, const std::string& button) {
     e.service<dw::Input>().pendingPresses().push_back({"click", button});
@@ -48,7 +37,7 @@ bool shining(dw::Engine& e, const std::string& path) {
 }
 
 TEST(MarketMission, DogSenseComesWithTheChaseSwapsTheLightsAndKeepsThroughAPause) {
-    app::App a(quietOptions());
+    app::App a(simtest::freshLaunch());
     ASSERT_TRUE(a.ready());
     ASSERT_TRUE(a.scenes().loadNow(a.scenes().indexOf(kScene)));
     dw::Engine& e = a.engine();
@@ -89,13 +78,7 @@ double timeOf(const std::vector<std::string>& log, const std::string& pattern) {
 
 TEST(MarketMission, TheBotCatchesThePickpocketAndNoLevelIsUnlocked) {
     game::StaticVariables::restoreLaunchValues();
-    app::SimOptions o;
-    o.app.memoryPrefs = true;
-    o.app.echoLog = false;
-    o.scene = kScene;
-    o.autoplay = true;
-    o.untilActive = "Level Complete";
-    o.maxSeconds = 300;
+    app::SimOptions o = simtest::botPlays(kScene);
     o.dumpPrefs = true;
     const simtest::Run run = simtest::run(o);
     const std::string log = simtest::joined(run.log);

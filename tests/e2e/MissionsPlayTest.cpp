@@ -22,14 +22,7 @@ std::optional<double> timeOf(const std::vector<std::string>& log, const std::reg
 }
 
 Played play(const std::string& scene) {
-    app::SimOptions o;
-    o.app.memoryPrefs = true;
-    o.app.echoLog = false;
-    o.scene = scene;
-    o.autoplay = true;
-    o.untilActive = "Level Complete";
-    o.maxSeconds = 300;
-    Played p{simtest::run(o)};
+    Played p{simtest::run(simtest::botPlays(scene))};
     p.introAt = timeOf(p.run.log, std::regex(": the intro starts$"));
     p.handOverAt = timeOf(p.run.log, std::regex(": control goes to the dog$"));
     p.catchAt = timeOf(p.run.log, std::regex(": the dog (reached|found) \""));

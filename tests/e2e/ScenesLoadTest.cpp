@@ -17,24 +17,12 @@
 #include "app/common/Sim.h"
 #include "engine/input/Input.h"
 #include "engine/ui/VirtualJoystick.h"
-#include "game/state/GameConstants.h"
+#include "SimSupport.h"
 #include "game/state/Names.h"
-#include "game/state/StaticVariables.h"
 
 namespace {
 
 constexpr double kStep = 1.0 / 60.0;
-
-// The shared static state as a fresh launch has it: a test that went through the level
-// selection leaves the loading screen pointed at a level.
-app::AppOptions quietOptions() {
-    game::StaticVariables::restoreLaunchValues();
-    game::GameConstants::sceneToLoad = game::Scenes::MainMenu;
-    app::AppOptions o;
-    o.memoryPrefs = true;
-    o.echoLog = false;
-    return o;
-}
 
 struct Entry {
     int index = 0;
@@ -83,7 +71,7 @@ class BuildScene : public testing::TestWithParam<Entry> {};
 
 TEST_P(BuildScene, LoadsAndPlaysTwoSecondsWithoutAProblem) {
     const Entry& entry = GetParam();
-    app::App a(quietOptions());
+    app::App a(simtest::freshLaunch());
     ASSERT_TRUE(a.ready());
     ASSERT_TRUE(a.scenes().loadNow(entry.index)) << "scene \"" << entry.name << "\":" << joined(a.engine().log.lines());
     EXPECT_EQ(a.scenes().currentName(), entry.name);
@@ -105,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, BuildScene, testing::ValuesIn(buildEntries()), 
 TEST(BuildList, IsReadable) { EXPECT_FALSE(buildEntries().empty()); }
 
 TEST(BuildList, HoldsEverySceneTheScriptsLoadWithLoadingFirst) {
-    app::App a(quietOptions());
+    app::App a(simtest::freshLaunch());
     ASSERT_TRUE(a.ready());
     auto& sm = a.scenes();
     EXPECT_EQ(sm.indexOf(game::Scenes::Loading), 0);
@@ -117,7 +105,7 @@ TEST(BuildList, HoldsEverySceneTheScriptsLoadWithLoadingFirst) {
 // "next" loads the scene after the current one: the numbered levels that exist follow each
 // other, and nothing stands between two of them.
 TEST(BuildList, NumberedLevelsFollowEachOther) {
-    app::App a(quietOptions());
+    app::App a(simtest::freshLaunch());
     ASSERT_TRUE(a.ready());
     auto& sm = a.scenes();
     const auto level = [](int n) { return std::string(game::Scenes::LevelPrefix) + std::to_string(n); };
@@ -147,7 +135,7 @@ class SceneLookup : public testing::TestWithParam<Lookup> {};
 // scripts find by name (only active objects are found) and their tags.
 TEST_P(SceneLookup, IsActiveWithItsTag) {
     const Lookup& l = GetParam();
-    app::App a(quietOptions());
+    app::App a(simtest::freshLaunch());
     ASSERT_TRUE(a.ready());
     const int index = a.scenes().indexOf(l.scene);
     ASSERT_GE(index, 0) << l.scene;
@@ -178,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The level selection walks "Levels" by child index: ten level buttons, each with its lock
 // overlay as child 0, and only level 1's overlay hidden before any level is won.
 TEST(LevelSelectionScene, TenButtonsEachWithItsLockFirst) {
-    app::App a(quietOptions());
+    app::App a(simtest::freshLaunch());
     ASSERT_TRUE(a.ready());
     ASSERT_TRUE(a.scenes().loadNow(a.scenes().indexOf(game::Scenes::LevelSelectionScroll)));
     dw::ObjectRef levels = a.engine().find(game::Objects::Levels);
@@ -198,7 +186,7 @@ TEST(LevelSelectionScene, TenButtonsEachWithItsLockFirst) {
 // thumb pushed straight up drives the dog through the touch controller alone: the ring takes
 // no touch, so the axis controller on the same object sees no axes and adds nothing.
 TEST(Level1Stick, OneDragMovesTheDogOnce) {
-    app::App a(quietOptions());
+    app::App a(simtest::freshLaunch());
     ASSERT_TRUE(a.ready());
     ASSERT_TRUE(a.scenes().loadNow(a.scenes().indexOf("Level1")));
     dw::Engine& e = a.engine();
@@ -246,7 +234,7 @@ TEST(Level1Stick, OneDragMovesTheDogOnce) {
 
 app::SimOptions botRun(const std::string& scene, const std::string& untilLog, double maxSeconds) {
     app::SimOptions o;
-    o.app = quietOptions();
+    o.app = simtest::freshLaunch();
     o.scene = scene;
     o.autoplay = true;
     o.untilLog = untilLog;

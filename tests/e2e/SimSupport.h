@@ -15,6 +15,9 @@
 #include "engine/core/Script.h"
 #include "engine/device/Prefs.h"
 #include "engine/scene/SceneManager.h"
+#include "game/state/GameConstants.h"
+#include "game/state/Names.h"
+#include "game/state/StaticVariables.h"
 
 namespace simtest {
 
@@ -163,6 +166,29 @@ inline std::string joined(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += "  " + l + "\n";
     return s;
+}
+
+// A quiet game with its store in memory, and the shared static state as a fresh launch has it:
+// a test that went through the level selection leaves the loading screen pointed at a level.
+inline app::AppOptions freshLaunch() {
+    game::StaticVariables::restoreLaunchValues();
+    game::GameConstants::sceneToLoad = game::Scenes::MainMenu;
+    app::AppOptions o;
+    o.memoryPrefs = true;
+    o.echoLog = false;
+    return o;
+}
+
+// A shipped level played by the bot until its level-complete screen shows (five minutes at most).
+inline app::SimOptions botPlays(const std::string& scene) {
+    app::SimOptions o;
+    o.app.memoryPrefs = true;
+    o.app.echoLog = false;
+    o.scene = scene;
+    o.autoplay = true;
+    o.untilActive = "Level Complete";
+    o.maxSeconds = 300;
+    return o;
 }
 
 }  // namespace simtest

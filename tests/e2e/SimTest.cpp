@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input/Input.h"
@@ -273,6 +274,28 @@ TEST(SimRun, TheSameRunTwicePrintsTheSameLog) {
 
 // ---------------------------------------------------------------- the command line
 
+// The flags as typed after the program's name.
+std::string typed(const std::vector<std::string>& args) {
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    return line;
+}
+
+// The flags parsed as if typed after the program's name: where the parse stopped, and what it
+// wrote to stderr (what it wrote to stdout is swallowed).
+std::pair<std::optional<int>, std::string> parseTyped(const std::vector<std::string>& args,
+                                                      app::SimOptions& o) {
+    std::vector<std::string> words = {"dogwatch-sim"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const std::optional<int> stop = app::parseSimArgs(static_cast<int>(argv.size()), argv.data(), o);
+    ::testing::internal::GetCapturedStdout();
+    return {stop, ::testing::internal::GetCapturedStderr()};
+}
+
 TEST(SimArgs, FlagsAndMistakes) {
     TempDir tmp;
     const std::string input = tmp.write("in.timeline", "t 1 click Go\n").string();
@@ -347,19 +370,9 @@ TEST(SimArgs, FlagsAndMistakes) {
         {{"stray"}, app::kBadArguments, nullptr},
     };
     for (const Case& c : cases) {
-        std::string line;
-        for (const auto& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
-        std::vector<std::string> words = {"dogwatch-sim"};
-        words.insert(words.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
+        SCOPED_TRACE(typed(c.args));
         app::SimOptions o;
-        ::testing::internal::CaptureStderr();
-        ::testing::internal::CaptureStdout();
-        const std::optional<int> stop = app::parseSimArgs(static_cast<int>(argv.size()), argv.data(), o);
-        ::testing::internal::GetCapturedStdout();
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const auto [stop, err] = parseTyped(c.args, o);
         EXPECT_EQ(stop, c.stop) << err;
         if (c.stop && *c.stop != 0) {
             EXPECT_FALSE(err.empty());
@@ -393,17 +406,9 @@ TEST(SimArgs, OutOfRangeNonFiniteAndEmptyValuesAreRefusedInOneLine) {
         {{"--data", ""}, "--data: expected a path, not an empty one"},
     };
     for (const Case& c : cases) {
-        std::string line;
-        for (const auto& a : c.args) line += a + " ";
-        SCOPED_TRACE(line);
-        std::vector<std::string> words = {"dogwatch-sim"};
-        words.insert(words.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
+        SCOPED_TRACE(typed(c.args));
         app::SimOptions o;
-        ::testing::internal::CaptureStderr();
-        const std::optional<int> stop = app::parseSimArgs(static_cast<int>(argv.size()), argv.data(), o);
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const auto [stop, err] = parseTyped(c.args, o);
         EXPECT_EQ(stop, app::kBadArguments);
         EXPECT_NE(err.find("dogwatch-sim: " + c.said), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

@@ -9,18 +9,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include "tests/support/QuietLog.h"
 
 namespace dw {
 namespace {
 
-struct QuietLog : Log {
-    QuietLog() { setEcho(false); }
-    std::string all() const {
-        std::string out;
-        for (const auto& l : lines()) out += "  " + l + "\n";
-        return out;
-    }
-};
+using testsupport::QuietLog;
 
 AudioClip make(std::string_view text, Log& log) { return synthesise(text, "test.sound", log); }
 

@@ -18,20 +18,14 @@
 #include <vector>
 
 #include "app/common/App.h"
+#include "tests/support/QuietLog.h"
 
 namespace dw {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct QuietLog : Log {
-    QuietLog() { setEcho(false); }
-    std::string all() const {
-        std::string out;
-        for (const auto& l : lines()) out += "  " + l + "\n";
-        return out;
-    }
-};
+using testsupport::QuietLog;
 
 // Sounds are made once per process, keyed by their text: every test writes texts of its own
 // (a comment naming the test and a counter), so nothing comes from an earlier test.

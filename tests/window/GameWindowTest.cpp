@@ -168,6 +168,19 @@ protected:
     void SetUp() override { ASSERT_TRUE(dogwatchBuilt()) << "build the dogwatch target first"; }
 };
 
+// Plays a window's recording of Level1 headless for `frames` frames in `replay`: the dog must end
+// where it ended in the window.
+void expectReplayEndsAt(App& replay, const std::string& recording, uint64_t frames, glm::vec3 end) {
+    SimOptions so;
+    so.scene = "Level1";
+    so.frames = static_cast<long long>(frames);
+    so.inputFile = recording;
+    ASSERT_EQ(runSimulation(so, &replay).status, kConditionMet);
+    dw::ObjectRef replayDog = replay.engine().find("GermanShepherd");
+    ASSERT_TRUE(replayDog);
+    EXPECT_EQ(replayDog->transform().position(), end);
+}
+
 TEST_F(GameScreenshots, ArgumentsHelpAndVersion) {
     struct Case {
         std::vector<std::string> args;
@@ -693,14 +706,7 @@ TEST_F(WindowGameTest, Level1SessionDrivenBySdlEventsReplaysHeadlessToTheSameEnd
 
     // The headless program plays the recording: the dog ends at the same place, the log is the same.
     App replay(quietOptions());
-    SimOptions so;
-    so.scene = "Level1";
-    so.frames = static_cast<long long>(frames);
-    so.inputFile = o.recordFile;
-    ASSERT_EQ(runSimulation(so, &replay).status, kConditionMet);
-    dw::ObjectRef replayDog = replay.engine().find("GermanShepherd");
-    ASSERT_TRUE(replayDog);
-    EXPECT_EQ(replayDog->transform().position(), end);
+    expectReplayEndsAt(replay, o.recordFile.value(), frames, end);
     EXPECT_EQ(replay.engine().log.lines(), windowLines);
     EXPECT_EQ(replay.engine().time.timeScale, 0.0);
 }
@@ -925,14 +931,7 @@ TEST_F(WindowGameTest, TheUpKeyOrAGamepadAloneRunTheDogStraightAndTheSessionRepl
         }
 
         App replay(quietOptions());
-        SimOptions so;
-        so.scene = "Level1";
-        so.frames = static_cast<long long>(frames);
-        so.inputFile = o.recordFile;
-        ASSERT_EQ(runSimulation(so, &replay).status, kConditionMet);
-        dw::ObjectRef replayDog = replay.engine().find("GermanShepherd");
-        ASSERT_TRUE(replayDog);
-        EXPECT_EQ(replayDog->transform().position(), end);
+        expectReplayEndsAt(replay, o.recordFile.value(), frames, end);
     }
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
