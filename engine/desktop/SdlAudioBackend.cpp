@@ -30,8 +30,8 @@ SdlAudioBackend::SdlAudioBackend(Log& log, int preferredRate) {
     if (device_ == 0) {
         log.write(std::string("audio: cannot open a sound device (") + SDL_GetError() +
                   "), the game plays silently");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystem_ = false;
+        // The subsystem stays up until the back end goes: stopping it waits for the driver's
+        // device watch to wake (a tenth of a second with ALSA), which would hold up the start.
         return;
     }
     rate_ = have.freq;
