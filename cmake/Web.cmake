@@ -36,6 +36,7 @@ dw_web_imported(Threads::Threads)
 set(P ${WEB_DEPS_PREFIX})
 dw_web_imported(SQLite::SQLite3 INCLUDES ${P}/include LIBS ${P}/lib/libsqlite3.a)
 dw_web_imported(yaml-cpp INCLUDES ${P}/include LIBS ${P}/lib/libyaml-cpp.a)
+dw_web_imported(PkgConfig::LIBYAML INCLUDES ${P}/include LIBS ${P}/lib/libyaml.a)
 dw_web_imported(PkgConfig::BULLET INCLUDES ${P}/include/bullet
   LIBS "${P}/lib/libBulletDynamics.a;${P}/lib/libBulletCollision.a;${P}/lib/libLinearMath.a")
 dw_web_imported(PkgConfig::SDL2 INCLUDES ${P}/include/SDL2 LIBS ${P}/lib/libSDL2.a)

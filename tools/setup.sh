@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dri
-  libbullet-dev libyaml-cpp-dev libsqlite3-dev libglm-dev libstb-dev libcli11-dev
+  libbullet-dev libyaml-cpp-dev libyaml-dev libsqlite3-dev libglm-dev libstb-dev libcli11-dev
   fonts-dejavu-core
   clang libclang-rt-14-dev
 )
@@ -36,7 +36,7 @@ fi
 src="${WEB_DEPS:-build-web/deps/src}"
 mkdir -p "$src"
 need=()
-for p in libsdl2 bullet yaml-cpp sqlite3; do
+for p in libsdl2 bullet yaml-cpp libyaml sqlite3; do
   [ -f "$src/$p.ready" ] || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds SDL2, Bullet, yaml-cpp and SQLite for the browser with emscripten, from the Debian
+# Builds SDL2, Bullet, yaml-cpp, libyaml and SQLite for the browser with emscripten, from the Debian
 # sources tools/setup.sh --web unpacked, into BUILD/deps/prefix. Each library once per build
 # folder (a stamp marks it done).
 #   tools/web-deps.sh BUILD JOBS
@@ -65,6 +65,8 @@ if ! done_stamp bullet; then
   touch "$prefix/bullet.done"
 fi
 cmake_lib yaml-cpp -DYAML_CPP_BUILD_TESTS=OFF -DYAML_CPP_BUILD_TOOLS=OFF -DYAML_CPP_BUILD_CONTRIB=OFF -DYAML_BUILD_SHARED_LIBS=OFF
+# libyaml: the C library alone (its tests are separate programs), a few seconds.
+cmake_lib libyaml -DBUILD_TESTING=OFF -DINSTALL_CMAKE_DIR=lib/cmake/yaml
 
 # SQLite: its one-file form is generated on the host (with tclsh), then compiled with emcc.
 if ! done_stamp sqlite3; then

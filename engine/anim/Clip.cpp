@@ -2,7 +2,7 @@
 
 #include "engine/core/ReadFile.h"
 
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/exceptions.h>
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +132,7 @@ struct KeyBudget {
     bool said = false;
 
     // Takes `count` more keys or events; false (said once a file) when there would be too many.
-    bool take(FileReader& r, const YAML::Node& at, const std::string& field, size_t count) {
+    bool take(FileReader& r, const YamlNode& at, const std::string& field, size_t count) {
         if (count <= left) {
             left -= count;
             return true;
@@ -145,11 +145,11 @@ struct KeyBudget {
     }
 };
 
-bool readInterpolation(FileReader& r, const YAML::Node& map, const std::string& field,
+bool readInterpolation(FileReader& r, const YamlNode& map, const std::string& field,
                        Interpolation& out) {
-    const YAML::Node n = map["interpolation"];
-    if (!n.IsDefined()) return true;
-    const std::string v = n.IsScalar() ? n.Scalar() : std::string();
+    const YamlNode n = map["interpolation"];
+    if (!n.isDefined()) return true;
+    const std::string v = n.isScalar() ? n.text() : std::string();
     if (v == "linear") out = Interpolation::Linear;
     else if (v == "smooth") out = Interpolation::Smooth;
     else {
@@ -159,32 +159,32 @@ bool readInterpolation(FileReader& r, const YAML::Node& map, const std::string& 
     return true;
 }
 
-bool readTrack(FileReader& r, const YAML::Node& keyNode, const YAML::Node& n, const Clip& clip,
+bool readTrack(FileReader& r, const YamlNode& keyNode, const YamlNode& n, const Clip& clip,
                Interpolation clipInterp, const std::string& clipField, JointTrack& track,
                KeyBudget& budget) {
-    track.joint = keyNode.Scalar();
+    track.joint = keyNode.text();
     track.interpolation = clipInterp;
     track.line = r.line(keyNode);
     const std::string field = clipField + ".tracks." + track.joint;
-    YAML::Node keys = n;
+    YamlNode keys = n;
     bool ok = true;
-    if (n.IsMap()) {
+    if (n.isMap()) {
         ok = r.expectMap(n, field, {"interpolation", "keys"});
         ok = readInterpolation(r, n, field + ".interpolation", track.interpolation) && ok;
         keys = n["keys"];
-        if (!keys.IsDefined()) {
+        if (!keys.isDefined()) {
             r.error(n, field + ".keys", "missing");
             return false;
         }
     }
-    if (!keys.IsSequence() || keys.size() == 0) {
+    if (!keys.isSequence() || keys.size() == 0) {
         r.error(keys, field, "expected a list of keys {t, rot, pos}");
         return false;
     }
     if (!budget.take(r, keys, field, keys.size())) return false;
     float last = -1;
     for (size_t i = 0; i < keys.size(); ++i) {
-        const YAML::Node k = keys[i];
+        const YamlNode k = keys[i];
         const std::string kf = field + "[" + std::to_string(i) + "]";
         if (!r.expectMap(k, kf, {"t", "rot", "pos"})) {
             ok = false;
@@ -206,7 +206,7 @@ bool readTrack(FileReader& r, const YAML::Node& keyNode, const YAML::Node& n, co
             ok = false;
         }
         last = std::max(last, t);
-        const bool hasRot = k["rot"].IsDefined(), hasPos = k["pos"].IsDefined();
+        const bool hasRot = k["rot"].isDefined(), hasPos = k["pos"].isDefined();
         if (!hasRot && !hasPos) {
             r.error(k, kf, "a key needs rot or pos");
             ok = false;
@@ -225,9 +225,9 @@ bool readTrack(FileReader& r, const YAML::Node& keyNode, const YAML::Node& n, co
     return ok;
 }
 
-bool readClip(FileReader& r, const YAML::Node& n, size_t index, Clip& clip, KeyBudget& budget) {
+bool readClip(FileReader& r, const YamlNode& n, size_t index, Clip& clip, KeyBudget& budget) {
     std::string field = "clips[" + std::to_string(index) + "]";
-    if (!n.IsMap()) {
+    if (!n.isMap()) {
         r.error(n, field, "expected a clip (a map with name, length, wrap, tracks, events)");
         return false;
     }
@@ -260,25 +260,25 @@ bool readClip(FileReader& r, const YAML::Node& n, size_t index, Clip& clip, KeyB
     Interpolation interp = Interpolation::Smooth;
     ok = readInterpolation(r, n, field + ".interpolation", interp) && ok;
 
-    const YAML::Node tracks = n["tracks"];
-    if (tracks.IsDefined()) {
-        if (!tracks.IsMap()) {
+    const YamlNode tracks = n["tracks"];
+    if (tracks.isDefined()) {
+        if (!tracks.isMap()) {
             r.error(tracks, field + ".tracks", "expected a map from joint name to keys");
             ok = false;
         } else {
-            for (const auto& kv : tracks) {
-                if (!kv.first.IsScalar()) {
-                    r.error(kv.first, field + ".tracks", "a joint name is expected");
+            for (const auto kv : tracks.entries()) {
+                if (!kv.key.isScalar()) {
+                    r.error(kv.key, field + ".tracks", "a joint name is expected");
                     ok = false;
                     continue;
                 }
                 JointTrack track;
-                if (!readTrack(r, kv.first, kv.second, clip, interp, field, track, budget)) {
+                if (!readTrack(r, kv.key, kv.value, clip, interp, field, track, budget)) {
                     ok = false;
                     continue;
                 }
                 if (clip.track(track.joint)) {
-                    r.error(kv.first, field + ".tracks." + track.joint, "joint listed twice");
+                    r.error(kv.key, field + ".tracks." + track.joint, "joint listed twice");
                     ok = false;
                     continue;
                 }
@@ -287,9 +287,9 @@ bool readClip(FileReader& r, const YAML::Node& n, size_t index, Clip& clip, KeyB
         }
     }
 
-    const YAML::Node events = n["events"];
-    if (events.IsDefined()) {
-        if (!events.IsSequence()) {
+    const YamlNode events = n["events"];
+    if (events.isDefined()) {
+        if (!events.isSequence()) {
             r.error(events, field + ".events", "expected a list of {t, handler}");
             ok = false;
         } else if (!budget.take(r, events, field + ".events", events.size())) {
@@ -297,7 +297,7 @@ bool readClip(FileReader& r, const YAML::Node& n, size_t index, Clip& clip, KeyB
         } else {
             for (size_t i = 0; i < events.size(); ++i) {
                 const std::string ef = field + ".events[" + std::to_string(i) + "]";
-                const YAML::Node e = events[i];
+                const YamlNode e = events[i];
                 if (!r.expectMap(e, ef, {"t", "handler"})) {
                     ok = false;
                     continue;
@@ -321,14 +321,14 @@ bool readClip(FileReader& r, const YAML::Node& n, size_t index, Clip& clip, KeyB
     return ok;
 }
 
-std::optional<std::vector<Clip>> readClips(FileReader& r, const YAML::Node& doc) {
+std::optional<std::vector<Clip>> readClips(FileReader& r, const YamlNode& doc) {
     if (!r.expectMap(doc, "", {"clips"})) return std::nullopt;
-    const YAML::Node list = doc["clips"];
-    if (!list.IsDefined()) {
+    const YamlNode list = doc["clips"];
+    if (!list.isDefined()) {
         r.error(doc, "clips", "missing");
         return std::nullopt;
     }
-    if (!list.IsSequence()) {
+    if (!list.isSequence()) {
         r.error(list, "clips", "expected a list of clips");
         return std::nullopt;
     }
@@ -361,8 +361,8 @@ std::optional<std::vector<Clip>> parseClips(std::string_view text, const std::st
                                             Log& log) {
     FileReader r(source, log);
     try {
-        const YAML::Node doc = YAML::Load(std::string(text));
-        return readClips(r, doc);
+        const YamlDoc doc = YamlDoc::parse(text);
+        return readClips(r, doc.root());
     } catch (const YAML::Exception& e) {
         r.errorAtLine(e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "YAML: " + e.msg);
     }

@@ -5,7 +5,7 @@
 #include "engine/core/CharConv.h"
 #include "engine/core/ReadFile.h"
 
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/exceptions.h>
 
 #include <algorithm>
 #include <charconv>
@@ -43,10 +43,10 @@ std::vector<JointPose> Rig::restPose() const {
 
 namespace anim_detail {
 
-int FileReader::line(const YAML::Node& node) const {
+int FileReader::line(const YamlNode& node) const {
     // A node with no place of its own (an empty document) is reported at the file's start.
-    if (!node.IsDefined()) return 1;
-    const YAML::Mark m = node.Mark();
+    if (!node.isDefined()) return 1;
+    const YamlMark m = node.mark();
     return m.line >= 0 ? m.line + 1 : 1;
 }
 
@@ -58,55 +58,55 @@ void FileReader::errorAtLine(int lineNo, std::string_view field, std::string_vie
     log_.write(text);
 }
 
-void FileReader::error(const YAML::Node& at, std::string_view field, std::string_view problem) {
+void FileReader::error(const YamlNode& at, std::string_view field, std::string_view problem) {
     errorAtLine(line(at), field, problem);
 }
 
-bool FileReader::expectMap(const YAML::Node& node, std::string_view field,
+bool FileReader::expectMap(const YamlNode& node, std::string_view field,
                            std::initializer_list<std::string_view> known) {
-    if (!node.IsMap()) {
+    if (!node.isMap()) {
         error(node, field, "expected a map of fields");
         return false;
     }
     bool ok = true;
-    for (const auto& kv : node) {
-        const std::string key = kv.first.IsScalar() ? kv.first.Scalar() : std::string();
+    for (const auto [k, v] : node.entries()) {
+        const std::string key = k.text();
         if (std::find(known.begin(), known.end(), key) == known.end()) {
             std::string f(field);
             if (!f.empty()) f += ".";
-            error(kv.first, f + key, "unknown field");
+            error(k, f + key, "unknown field");
             ok = false;
         }
     }
     return ok;
 }
 
-bool FileReader::number(const YAML::Node& node, std::string_view field, float& out) {
-    if (!node.IsScalar()) {
+bool FileReader::number(const YamlNode& node, std::string_view field, float& out) {
+    if (!node.isScalar()) {
         error(node, field, "expected a number");
         return false;
     }
-    std::string_view s = node.Scalar();
+    std::string_view s = node.scalar();
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     float v = 0;
     const auto res = dw::fromChars(s.data(), s.data() + s.size(), v);
     if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v)) {
-        error(node, field, "expected a number, got \"" + node.Scalar() + "\"");
+        error(node, field, "expected a number, got \"" + node.text() + "\"");
         return false;
     }
     out = v;
     return true;
 }
 
-bool FileReader::vec3(const YAML::Node& node, std::string_view field, Vec3& out,
+bool FileReader::vec3(const YamlNode& node, std::string_view field, Vec3& out,
                       bool allowScalar) {
-    if (allowScalar && node.IsScalar()) {
+    if (allowScalar && node.isScalar()) {
         float v = 0;
         if (!number(node, field, v)) return false;
         out = Vec3(v);
         return true;
     }
-    if (!node.IsSequence() || node.size() != 3) {
+    if (!node.isSequence() || node.size() != 3) {
         error(node, field, allowScalar ? "expected a number or 3 numbers [x, y, z]"
                                        : "expected 3 numbers [x, y, z]");
         return false;
@@ -118,35 +118,35 @@ bool FileReader::vec3(const YAML::Node& node, std::string_view field, Vec3& out,
     return true;
 }
 
-bool FileReader::readString(const YAML::Node& map, const char* key, std::string_view field,
+bool FileReader::readString(const YamlNode& map, const char* key, std::string_view field,
                             std::string& out, bool required) {
-    const YAML::Node n = map[key];
-    if (!n.IsDefined()) {
+    const YamlNode n = map[key];
+    if (!n.isDefined()) {
         if (required) error(map, field, "missing");
         return !required;
     }
-    if (!n.IsScalar() || n.Scalar().empty()) {
+    if (!n.isScalar() || n.scalar().empty()) {
         error(n, field, "expected a non-empty text");
         return false;
     }
-    out = n.Scalar();
+    out = n.text();
     return true;
 }
 
-bool FileReader::readNumber(const YAML::Node& map, const char* key, std::string_view field,
+bool FileReader::readNumber(const YamlNode& map, const char* key, std::string_view field,
                             float& out, bool required) {
-    const YAML::Node n = map[key];
-    if (!n.IsDefined()) {
+    const YamlNode n = map[key];
+    if (!n.isDefined()) {
         if (required) error(map, field, "missing");
         return !required;
     }
     return number(n, field, out);
 }
 
-bool FileReader::readVec3(const YAML::Node& map, const char* key, std::string_view field,
+bool FileReader::readVec3(const YamlNode& map, const char* key, std::string_view field,
                           Vec3& out, bool required, bool allowScalar) {
-    const YAML::Node n = map[key];
-    if (!n.IsDefined()) {
+    const YamlNode n = map[key];
+    if (!n.isDefined()) {
         if (required) error(map, field, "missing");
         return !required;
     }
@@ -167,9 +167,9 @@ constexpr int kMaxDepth = 64;
 constexpr size_t kMaxJoints = 1024;
 constexpr size_t kMaxParts = 4096;
 
-bool readColour(FileReader& r, const YAML::Node& n, const std::string& field, Vec3& out) {
-    if (n.IsScalar()) {
-        const std::string& s = n.Scalar();
+bool readColour(FileReader& r, const YamlNode& n, const std::string& field, Vec3& out) {
+    if (n.isScalar()) {
+        const std::string& s = n.text();
         auto hex = [](char c) -> int {
             if (c >= '0' && c <= '9') return c - '0';
             if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -200,7 +200,7 @@ bool readColour(FileReader& r, const YAML::Node& n, const std::string& field, Ve
     return true;
 }
 
-bool readPart(FileReader& r, const YAML::Node& n, const std::string& field, RigPart& part) {
+bool readPart(FileReader& r, const YamlNode& n, const std::string& field, RigPart& part) {
     if (!r.expectMap(n, field, {"name", "shape", "size", "offset", "rotation", "colour", "color"}))
         return false;
     bool ok = r.readString(n, "name", field + ".name", part.name, true);
@@ -229,21 +229,21 @@ bool readPart(FileReader& r, const YAML::Node& n, const std::string& field, RigP
     ok = r.readVec3(n, "offset", field + ".offset", part.offset, false) && ok;
     ok = r.readVec3(n, "rotation", field + ".rotation", part.rotation, false) && ok;
     part.rotationQuat = eulerToQuat(part.rotation);
-    const char* colourKey = n["colour"].IsDefined() ? "colour" : "color";
-    if (n[colourKey].IsDefined())
+    const char* colourKey = n["colour"].isDefined() ? "colour" : "color";
+    if (n[colourKey].isDefined())
         ok = readColour(r, n[colourKey], field + ".colour", part.colour) && ok;
     return ok;
 }
 
 // `partsRead` counts the parts of every joint read so far, good or bad.
-bool readJoint(FileReader& r, const YAML::Node& n, int parent, int depth, Rig& rig,
+bool readJoint(FileReader& r, const YamlNode& n, int parent, int depth, Rig& rig,
                size_t& partsRead) {
     const std::string where = "joints";
     if (depth > kMaxDepth) {
         r.error(n, where, "joints nest deeper than " + std::to_string(kMaxDepth));
         return false;
     }
-    if (!n.IsMap()) {
+    if (!n.isMap()) {
         r.error(n, where, "expected a joint (a map with name, position, rotation, parts, children)");
         return false;
     }
@@ -268,9 +268,9 @@ bool readJoint(FileReader& r, const YAML::Node& n, int parent, int depth, Rig& r
     ok = r.readVec3(n, "position", field + ".position", joint.restPosition, false) && ok;
     ok = r.readVec3(n, "rotation", field + ".rotation", joint.restRotation, false) && ok;
     joint.restQuat = eulerToQuat(joint.restRotation);
-    const YAML::Node parts = n["parts"];
-    if (parts.IsDefined()) {
-        if (!parts.IsSequence()) {
+    const YamlNode parts = n["parts"];
+    if (parts.isDefined()) {
+        if (!parts.isSequence()) {
             r.error(parts, field + ".parts", "expected a list of parts");
             ok = false;
         } else if ((partsRead += parts.size()) > kMaxParts) {
@@ -289,9 +289,9 @@ bool readJoint(FileReader& r, const YAML::Node& n, int parent, int depth, Rig& r
     }
     const int index = static_cast<int>(rig.joints.size());
     rig.joints.push_back(std::move(joint));
-    const YAML::Node children = n["children"];
-    if (children.IsDefined()) {
-        if (!children.IsSequence()) {
+    const YamlNode children = n["children"];
+    if (children.isDefined()) {
+        if (!children.isSequence()) {
             r.error(children, field + ".children", "expected a list of joints");
             ok = false;
         } else {
@@ -305,19 +305,19 @@ bool readJoint(FileReader& r, const YAML::Node& n, int parent, int depth, Rig& r
     return ok;
 }
 
-std::optional<Rig> readRig(FileReader& r, const YAML::Node& doc) {
+std::optional<Rig> readRig(FileReader& r, const YamlNode& doc) {
     if (!r.expectMap(doc, "", {"rig", "clips", "joints"})) return std::nullopt;
     Rig rig;
     bool ok = r.readString(doc, "rig", "rig", rig.name, true);
     rig.clipSet = rig.name;
     ok = r.readString(doc, "clips", "clips", rig.clipSet, false) && ok;
-    const YAML::Node joints = doc["joints"];
-    if (!joints.IsDefined()) {
+    const YamlNode joints = doc["joints"];
+    if (!joints.isDefined()) {
         r.error(doc, "joints", "missing");
         return std::nullopt;
     }
     size_t partsRead = 0;
-    if (joints.IsSequence()) {
+    if (joints.isSequence()) {
         if (joints.size() == 0) {
             r.error(joints, "joints", "a rig needs at least one joint");
             ok = false;
@@ -339,8 +339,8 @@ std::optional<Rig> readRig(FileReader& r, const YAML::Node& doc) {
 std::optional<Rig> parseRig(std::string_view text, const std::string& source, Log& log) {
     FileReader r(source, log);
     try {
-        const YAML::Node doc = YAML::Load(std::string(text));
-        return readRig(r, doc);
+        const YamlDoc doc = YamlDoc::parse(text);
+        return readRig(r, doc.root());
     } catch (const YAML::Exception& e) {
         r.errorAtLine(e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "YAML: " + e.msg);
     }

@@ -32,10 +32,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-
-namespace YAML {
-class Node;
-}
+#include "engine/yaml/YamlDoc.h"
 
 namespace dw {
 
@@ -118,21 +115,21 @@ public:
     const std::string& source() const { return source_; }
     int errors() const { return errors_; }
 
-    void error(const YAML::Node& at, std::string_view field, std::string_view problem);
+    void error(const YamlNode& at, std::string_view field, std::string_view problem);
     void errorAtLine(int line, std::string_view field, std::string_view problem);
 
     // Checks that `node` is a map and every key is one of `known`.
-    bool expectMap(const YAML::Node& node, std::string_view field,
+    bool expectMap(const YamlNode& node, std::string_view field,
                    std::initializer_list<std::string_view> known);
-    bool readString(const YAML::Node& map, const char* key, std::string_view field,
+    bool readString(const YamlNode& map, const char* key, std::string_view field,
                     std::string& out, bool required);
-    bool readNumber(const YAML::Node& map, const char* key, std::string_view field, float& out,
+    bool readNumber(const YamlNode& map, const char* key, std::string_view field, float& out,
                     bool required);
-    bool readVec3(const YAML::Node& map, const char* key, std::string_view field, Vec3& out,
+    bool readVec3(const YamlNode& map, const char* key, std::string_view field, Vec3& out,
                   bool required, bool allowScalar = false);
-    bool number(const YAML::Node& node, std::string_view field, float& out);
-    bool vec3(const YAML::Node& node, std::string_view field, Vec3& out, bool allowScalar);
-    int line(const YAML::Node& node) const;
+    bool number(const YamlNode& node, std::string_view field, float& out);
+    bool vec3(const YamlNode& node, std::string_view field, Vec3& out, bool allowScalar);
+    int line(const YamlNode& node) const;
 
 private:
     std::string source_;

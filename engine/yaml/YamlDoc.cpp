@@ -1,0 +1,401 @@
+#include "engine/yaml/YamlDoc.h"
+
+#include <yaml-cpp/yaml.h>
+#include <yaml.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+namespace dw {
+
+namespace yaml_detail {
+
+struct NodeData {
+    YamlKind kind = YamlKind::Null;
+    bool plain = false;
+    int32_t line = -1, column = -1;
+    // A scalar's text in `texts`; a collection's children in `children` (a map's as key,
+    // value pairs, `count` entries).
+    uint32_t first = 0, count = 0;
+};
+
+struct DocData {
+    std::vector<NodeData> nodes;
+    std::vector<uint32_t> children;
+    std::string texts;
+};
+
+}  // namespace yaml_detail
+
+using yaml_detail::DocData;
+using yaml_detail::NodeData;
+
+// ---- nodes ----------------------------------------------------------------------------------
+
+YamlKind YamlNode::kind() const { return data_ ? data_->nodes[index_].kind : YamlKind::Null; }
+
+bool YamlNode::isPlain() const { return isScalar() && data_->nodes[index_].plain; }
+
+std::string_view YamlNode::scalar() const {
+    if (!isScalar()) return {};
+    const NodeData& n = data_->nodes[index_];
+    return std::string_view(data_->texts).substr(n.first, n.count);
+}
+
+size_t YamlNode::size() const {
+    if (!isSequence() && !isMap()) return 0;
+    return data_->nodes[index_].count;
+}
+
+YamlNode YamlNode::operator[](size_t i) const {
+    if (!isSequence() || i >= data_->nodes[index_].count) return {};
+    return {data_, data_->children[data_->nodes[index_].first + i]};
+}
+
+YamlNode YamlNode::operator[](std::string_view key) const {
+    if (!isMap()) return {};
+    const NodeData& n = data_->nodes[index_];
+    for (uint32_t i = 0; i < n.count; ++i) {
+        const YamlNode k(data_, data_->children[n.first + 2 * i]);
+        if (k.isScalar() && k.scalar() == key) return {data_, data_->children[n.first + 2 * i + 1]};
+    }
+    return {};
+}
+
+YamlNode YamlNode::key(size_t i) const {
+    if (!isMap() || i >= data_->nodes[index_].count) return {};
+    return {data_, data_->children[data_->nodes[index_].first + 2 * i]};
+}
+
+YamlNode YamlNode::value(size_t i) const {
+    if (!isMap() || i >= data_->nodes[index_].count) return {};
+    return {data_, data_->children[data_->nodes[index_].first + 2 * i + 1]};
+}
+
+YamlMark YamlNode::mark() const {
+    if (!data_) return {};
+    return {data_->nodes[index_].line, data_->nodes[index_].column};
+}
+
+// ---- documents ------------------------------------------------------------------------------
+
+YamlDoc::YamlDoc() : data_(std::make_unique<DocData>()) {
+    data_->nodes.push_back({});  // an empty document: one null without a place
+}
+YamlDoc::YamlDoc(YamlDoc&&) noexcept = default;
+YamlDoc& YamlDoc::operator=(YamlDoc&&) noexcept = default;
+YamlDoc::~YamlDoc() = default;
+
+YamlNode YamlDoc::root() const { return {data_.get(), 0}; }
+size_t YamlDoc::nodeCount() const { return data_->nodes.size(); }
+
+namespace {
+
+// Past this nesting the full reader decides (it refuses 2000 levels with its own message).
+constexpr size_t kMaxNativeDepth = 500;
+
+// Where the fast reader's places (lines, and columns in characters) fall in the text's bytes,
+// for the full reader counts columns in bytes.
+class Places {
+public:
+    explicit Places(std::string_view text) : text_(text) {
+        bom_ = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        starts_.push_back(0);
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) starts_.push_back(i + 1);
+            else if (static_cast<unsigned char>(c) >= 0x80) ascii_ = false;
+        }
+    }
+    bool ascii() const { return ascii_; }
+
+    size_t offset(size_t line, size_t column) const {
+        if (line >= starts_.size()) return text_.size();
+        size_t at = line == 0 ? bom_ : starts_[line];
+        if (ascii_) return std::min(at + column, text_.size());
+        for (size_t i = 0; i < column && at < text_.size(); ++i) {
+            const auto lead = static_cast<unsigned char>(text_[at]);
+            at += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        }
+        return std::min(at, text_.size());
+    }
+
+    YamlMark at(size_t offset) const {
+        const auto line = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin() - 1);
+        const size_t first = line == 0 ? bom_ : starts_[line];
+        return {static_cast<int>(line), static_cast<int>(offset - std::min(first, offset))};
+    }
+
+    YamlMark mark(const yaml_mark_t& m) const {
+        if (ascii_ && bom_ == 0) return {static_cast<int>(m.line), static_cast<int>(m.column)};
+        return at(offset(m.line, m.column));
+    }
+
+    // The place of the next token from `m` on (past blanks, breaks and comments): where the
+    // full reader puts an empty value.
+    YamlMark nextToken(const yaml_mark_t& m) const {
+        size_t o = offset(m.line, m.column);
+        while (o < text_.size()) {
+            const char c = text_[o];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++o;
+            } else if (c == '#') {
+                while (o < text_.size() && text_[o] != '\n' && text_[o] != '\r') ++o;
+            } else {
+                break;
+            }
+        }
+        YamlMark place = at(o);
+        if (o == text_.size()) place.column = 0;  // the full reader's end of text is its last line's start
+        return place;
+    }
+
+private:
+    std::string_view text_;
+    std::vector<size_t> starts_;
+    size_t bom_ = 0;
+    bool ascii_ = true;
+};
+
+// The texts the fast reader would read otherwise than the full one: other encodings than
+// UTF-8 (the full reader guesses them from zero bytes), and line breaks only one of them knows.
+bool otherEncodingOrBreaks(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return true;
+    if (text.size() >= 2 && (text.compare(0, 2, "\xFE\xFF") == 0 || text.compare(0, 2, "\xFF\xFE") == 0)) return true;
+    return text.find("\xC2\x85") != std::string_view::npos || text.find("\xE2\x80\xA8") != std::string_view::npos ||
+           text.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view text) : places_(text), refused_(otherEncodingOrBreaks(text)) {
+        yaml_parser_initialize(&parser_);
+        yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        // Most of a file's bytes end up in its texts or its nodes.
+        data_.texts.reserve(text.size() / 2);
+        data_.nodes.reserve(text.size() / 12 + 1);
+        data_.children.reserve(text.size() / 12 + 1);
+    }
+    ~Parser() { yaml_parser_delete(&parser_); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // False when the text is for the full reader.
+    bool run() {
+        if (refused_) return false;
+        for (;;) {
+            yaml_event_t ev;
+            if (!yaml_parser_parse(&parser_, &ev)) return false;
+            const bool ok = handle(ev);
+            const yaml_event_type_t type = ev.type;
+            yaml_event_delete(&ev);
+            if (!ok) return false;
+            if (type == YAML_STREAM_END_EVENT) return true;
+        }
+    }
+
+    DocData take() { return std::move(data_); }
+
+private:
+    enum class Stage { BeforeDocument, InDocument, AfterDocument };
+
+    bool handle(const yaml_event_t& ev) {
+        switch (ev.type) {
+            case YAML_STREAM_START_EVENT:
+                return true;
+            case YAML_STREAM_END_EVENT:
+                if (stage_ == Stage::BeforeDocument) data_.nodes.push_back({});  // no document
+                return true;
+            case YAML_DOCUMENT_START_EVENT:
+                if (stage_ != Stage::BeforeDocument) return false;  // a second document
+                if (ev.data.document_start.version_directive ||
+                    ev.data.document_start.tag_directives.start != ev.data.document_start.tag_directives.end)
+                    return false;
+                stage_ = Stage::InDocument;
+                return true;
+            case YAML_DOCUMENT_END_EVENT:
+                stage_ = Stage::AfterDocument;
+                return true;
+            case YAML_ALIAS_EVENT: {
+                const auto it = anchors_.find(reinterpret_cast<const char*>(ev.data.alias.anchor));
+                if (it == anchors_.end()) return false;  // the full reader names the unknown anchor
+                for (const Open& o : open_)
+                    if (o.node == it->second) return false;  // a collection inside itself
+                if (!open_.empty()) pending_.push_back(it->second);
+                return true;
+            }
+            case YAML_SCALAR_EVENT: {
+                const auto& s = ev.data.scalar;
+                if (s.tag) return false;
+                const std::string_view value(reinterpret_cast<const char*>(s.value), s.length);
+                const bool plain = s.style == YAML_PLAIN_SCALAR_STYLE;
+                if (plain && value == "<<") return false;  // a merge key
+                NodeData n;
+                setMark(n, places_.mark(ev.start_mark));
+                if (plain && (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL")) {
+                    n.kind = YamlKind::Null;
+                    if (value.empty() && !s.anchor) setMark(n, places_.nextToken(ev.start_mark));
+                } else {
+                    n.kind = YamlKind::Scalar;
+                    n.plain = plain;
+                    n.first = static_cast<uint32_t>(data_.texts.size());
+                    n.count = static_cast<uint32_t>(value.size());
+                    data_.texts.append(value);
+                }
+                name(add(n), s.anchor);
+                return true;
+            }
+            case YAML_SEQUENCE_START_EVENT:
+            case YAML_MAPPING_START_EVENT: {
+                const bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
+                if (seq ? ev.data.sequence_start.tag : ev.data.mapping_start.tag) return false;
+                if (open_.size() >= kMaxNativeDepth) return false;
+                NodeData n;
+                n.kind = seq ? YamlKind::Sequence : YamlKind::Map;
+                setMark(n, places_.mark(ev.start_mark));
+                const uint32_t index = add(n);
+                name(index, seq ? ev.data.sequence_start.anchor : ev.data.mapping_start.anchor);
+                open_.push_back({index, pending_.size()});
+                return true;
+            }
+            case YAML_SEQUENCE_END_EVENT:
+            case YAML_MAPPING_END_EVENT: {
+                const Open o = open_.back();
+                open_.pop_back();
+                NodeData& n = data_.nodes[o.node];
+                n.first = static_cast<uint32_t>(data_.children.size());
+                const size_t kids = pending_.size() - o.firstPending;
+                n.count = static_cast<uint32_t>(n.kind == YamlKind::Map ? kids / 2 : kids);
+                data_.children.insert(data_.children.end(), pending_.begin() + static_cast<std::ptrdiff_t>(o.firstPending),
+                                      pending_.end());
+                pending_.resize(o.firstPending);
+                if (!open_.empty()) pending_.push_back(o.node);
+                return true;
+            }
+            case YAML_NO_EVENT:
+                return false;
+        }
+        return false;
+    }
+
+    static void setMark(NodeData& n, YamlMark m) {
+        n.line = m.line;
+        n.column = m.column;
+    }
+
+    // A scalar joins its collection now; a collection when it ends (its children first).
+    uint32_t add(const NodeData& n) {
+        const auto index = static_cast<uint32_t>(data_.nodes.size());
+        data_.nodes.push_back(n);
+        if (!open_.empty() && n.kind != YamlKind::Sequence && n.kind != YamlKind::Map) pending_.push_back(index);
+        return index;
+    }
+
+    // A later anchor of the same name wins, as in the full reader.
+    void name(uint32_t index, const yaml_char_t* anchor) {
+        if (anchor) anchors_[reinterpret_cast<const char*>(anchor)] = index;
+    }
+
+    struct Open {
+        uint32_t node;
+        size_t firstPending;
+    };
+    Places places_;
+    bool refused_;
+    yaml_parser_t parser_;
+    DocData data_;
+    Stage stage_ = Stage::BeforeDocument;
+    std::vector<Open> open_;
+    std::vector<uint32_t> pending_;  // children of the open collections, innermost last
+    std::unordered_map<std::string, uint32_t> anchors_;
+};
+
+// Builds a document from the full reader's tree, a node it shares (an alias) once.
+class Converter {
+public:
+    explicit Converter(DocData& data) : data_(data) {}
+
+    uint32_t convert(const YAML::Node& n) {
+        const YAML::Mark m = n.Mark();
+        const auto key = std::make_tuple(m.line, m.column, static_cast<int>(n.Type()));
+        auto& same = seen_[key];
+        for (const auto& [node, index] : same)
+            if (node.is(n)) return index;
+
+        const auto index = static_cast<uint32_t>(data_.nodes.size());
+        data_.nodes.push_back({});
+        same.emplace_back(n, index);
+        NodeData made;
+        made.line = m.line;
+        made.column = m.column;
+        std::vector<uint32_t> kids;
+        switch (n.Type()) {
+            case YAML::NodeType::Scalar: {
+                made.kind = YamlKind::Scalar;
+                made.plain = n.Tag() == "?";
+                made.first = static_cast<uint32_t>(data_.texts.size());
+                made.count = static_cast<uint32_t>(n.Scalar().size());
+                data_.texts += n.Scalar();
+                break;
+            }
+            case YAML::NodeType::Sequence:
+                made.kind = YamlKind::Sequence;
+                for (auto it = n.begin(); it != n.end(); ++it) kids.push_back(convert(*it));
+                made.count = static_cast<uint32_t>(kids.size());
+                break;
+            case YAML::NodeType::Map:
+                made.kind = YamlKind::Map;
+                for (auto it = n.begin(); it != n.end(); ++it) {
+                    kids.push_back(convert(it->first));
+                    kids.push_back(convert(it->second));
+                }
+                made.count = static_cast<uint32_t>(kids.size() / 2);
+                break;
+            case YAML::NodeType::Null:
+            case YAML::NodeType::Undefined:
+                made.kind = YamlKind::Null;
+                break;
+        }
+        if (made.kind == YamlKind::Sequence || made.kind == YamlKind::Map) {
+            made.first = static_cast<uint32_t>(data_.children.size());
+            data_.children.insert(data_.children.end(), kids.begin(), kids.end());
+        }
+        data_.nodes[index] = made;
+        return index;
+    }
+
+private:
+    DocData& data_;
+    std::map<std::tuple<int, int, int>, std::vector<std::pair<YAML::Node, uint32_t>>> seen_;
+};
+
+}  // namespace
+
+YamlDoc YamlDoc::fromYamlCpp(const YAML::Node& root) {
+    YamlDoc doc;
+    doc.data_->nodes.clear();
+    Converter(*doc.data_).convert(root);
+    return doc;
+}
+
+YamlDoc YamlDoc::parse(std::string_view text) {
+    {
+        Parser p(text);
+        if (p.run()) {
+            YamlDoc doc;
+            *doc.data_ = p.take();
+            return doc;
+        }
+    }
+    return fromYamlCpp(YAML::Load(std::string(text)));  // throws the reader's own error
+}
+
+bool YamlDoc::needsFullReader(std::string_view text) {
+    Parser p(text);
+    return !p.run();
+}
+
+}  // namespace dw
