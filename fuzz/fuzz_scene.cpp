@@ -1,5 +1,6 @@
 // The scene loader on arbitrary text, with every engine and game type registered and the
-// shipped prefabs within reach: it must report problems, never crash, leak or run away.
+// shipped prefabs within reach: it must report problems, never crash, leak or run away. The
+// engine's YAML document must read every text it takes on its own as the full reader does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include "engine/runtime/EngineTypes.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/Registration.h"
+#include "tests/support/YamlAgreement.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static dw::Engine* engine = [] {
@@ -23,5 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A scene that loads is whole: every object it lists is held.
     if (scene.ok() && scene.objects.size() < scene.roots.size()) __builtin_trap();
     engine->log.clear();
+
+    if (!dw::YamlDoc::needsFullReader(text)) {
+        YAML::Node theirs;
+        try {
+            theirs = YAML::Load(text);
+        } catch (const YAML::Exception&) {
+            __builtin_trap();  // taken by the fast reader, refused by the full one
+        }
+        if (!test_support::yamlDifference(dw::YamlDoc::parse(text).root(), theirs, 100000).empty()) __builtin_trap();
+    }
     return 0;
 }

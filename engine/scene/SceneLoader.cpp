@@ -3,6 +3,8 @@
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
+#include "engine/yaml/YamlDoc.h"
+
 #include "engine/core/CharConv.h"
 #include "engine/core/ReadFile.h"
 
@@ -54,7 +56,7 @@ struct Context {
     // Each prefab file is read and parsed once per load, however often it is included; a
     // failed one is remembered as a null node and reported once.
     struct Prefab {
-        YAML::Node doc;  // null when it could not be read or parsed
+        std::shared_ptr<const YamlDoc> doc;  // null when it could not be read or parsed
         size_t bytes = 0;
     };
     std::map<std::string, Prefab> prefabs;
@@ -83,14 +85,14 @@ void addProblem(Context& cx, std::string line) {
     }
 }
 
-int lineOf(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
+int lineOf(const YamlNode& n) { return n.mark().line >= 0 ? n.mark().line + 1 : 0; }
 
-void error(Context& cx, const YAML::Node& n, const std::string& field, const std::string& what) {
+void error(Context& cx, const YamlNode& n, const std::string& field, const std::string& what) {
     addProblem(cx, cx.fileStack.back() + ":" + std::to_string(lineOf(n)) + ": " + field + ": " + what);
 }
 
 // Counts `count` more items of the load; false (and one problem line) once there are too many.
-bool spend(Context& cx, const YAML::Node& at, size_t count) {
+bool spend(Context& cx, const YamlNode& at, size_t count) {
     cx.items += count;
     if (cx.items <= kMaxItems) return true;
     if (!cx.overBudget)
@@ -100,32 +102,42 @@ bool spend(Context& cx, const YAML::Node& at, size_t count) {
     return false;
 }
 
-// The entries of a map, walked once. The YAML reader answers a lookup of a key the map lacks
-// by writing the key into a text stream, which costs more than walking a small map; an object
-// asked for each of its nine keys paid that for every key it left out.
+// The entries of a map (none for anything else), looked up by key text.
 class Fields {
 public:
-    explicit Fields(const YAML::Node& n) {
-        if (!n.IsMap()) return;
-        for (auto it = n.begin(); it != n.end(); ++it) entries_.emplace_back(it->first, it->second);
+    explicit Fields(const YamlNode& n) {
+        if (!n.isMap()) return;
+        entries_.reserve(n.size());
+        for (const auto [k, v] : n.entries()) entries_.emplace_back(k, v);
     }
     // The value of the first entry whose key is this text, or null (as the reader's own lookup).
-    const YAML::Node* find(std::string_view key) const {
+    const YamlNode* find(std::string_view key) const {
         for (const auto& [k, v] : entries_)
-            if (k.IsScalar() && k.Scalar() == key) return &v;
+            if (k.isScalar() && k.scalar() == key) return &v;
         return nullptr;
     }
-    const std::vector<std::pair<YAML::Node, YAML::Node>>& entries() const { return entries_; }
+    const std::vector<std::pair<YamlNode, YamlNode>>& entries() const { return entries_; }
 
 private:
-    std::vector<std::pair<YAML::Node, YAML::Node>> entries_;
+    std::vector<std::pair<YamlNode, YamlNode>> entries_;
 };
 
-bool readNumber(const YAML::Node& n, double& out) {
-    if (!n.IsScalar()) return false;
+// The YAML reader's own reading of a text as a value (0x1f, 017, .inf, yes, On...).
+template <class T>
+bool convertAsYamlDoes(std::string_view text, T& out) {
+    try {
+        out = YAML::Node(std::string(text)).as<T>();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool readNumber(const YamlNode& n, double& out) {
+    if (!n.isScalar()) return false;
     // Plain decimals are read here, to the same value; anything else (a leading +, .inf, an
     // out-of-range exponent) goes to the YAML reader, whose text streams cost far more.
-    const std::string& s = n.Scalar();
+    const std::string_view s = n.scalar();
     if (!s.empty() && s.find_first_not_of("0123456789.eE+-") == std::string::npos) {
         double d = 0;
         const auto r = fromChars(s.data(), s.data() + s.size(), d);
@@ -134,16 +146,11 @@ bool readNumber(const YAML::Node& n, double& out) {
             return true;
         }
     }
-    try {
-        out = n.as<double>();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return convertAsYamlDoes(s, out);
 }
 
-bool readVec(const YAML::Node& n, size_t minCount, size_t maxCount, Vec4& out) {
-    if (!n.IsSequence() || n.size() < minCount || n.size() > maxCount) return false;
+bool readVec(const YamlNode& n, size_t minCount, size_t maxCount, Vec4& out) {
+    if (!n.isSequence() || n.size() < minCount || n.size() > maxCount) return false;
     for (size_t i = 0; i < n.size(); ++i) {
         double d;
         if (!readNumber(n[i], d)) return false;
@@ -152,9 +159,9 @@ bool readVec(const YAML::Node& n, size_t minCount, size_t maxCount, Vec4& out) {
     return true;
 }
 
-bool readColour(const YAML::Node& n, Vec4& out) {
-    if (n.IsScalar()) {
-        const std::string s = n.Scalar();
+bool readColour(const YamlNode& n, Vec4& out) {
+    if (n.isScalar()) {
+        const std::string_view s = n.scalar();
         if (s.size() != 7 || s[0] != '#') return false;
         unsigned v = 0;
         for (size_t i = 1; i < s.size(); ++i) {
@@ -174,60 +181,55 @@ bool readColour(const YAML::Node& n, Vec4& out) {
 }
 
 // "0", or digits with no leading zero after an optional minus, short enough for a long long.
-bool plainInteger(const std::string& s) {
+bool plainInteger(std::string_view s) {
     if (s == "0") return true;
     const size_t first = !s.empty() && s[0] == '-' ? 1 : 0;
     return s.size() > first && s.size() - first <= 18 && s[first] >= '1' && s[first] <= '9' &&
-           s.find_first_not_of("0123456789", first) == std::string::npos;
+           s.find_first_not_of("0123456789", first) == std::string_view::npos;
 }
 
 // Parses one value of a field kind; object kinds keep the path text for later resolution.
-bool parseScalarKind(FieldKind kind, const YAML::Node& n, FieldValue& v) {
+bool parseScalarKind(FieldKind kind, const YamlNode& n, FieldValue& v) {
     v.kind = kind;
     switch (kind) {
         case FieldKind::Number: return readNumber(n, v.number);
         case FieldKind::Integer: {
-            if (!n.IsScalar()) return false;
+            if (!n.isScalar()) return false;
             // Plain decimals here; the YAML reader takes the rest (it reads 017 as octal, 0x1f as hex).
-            if (const std::string& s = n.Scalar(); plainInteger(s)) {
+            if (const std::string_view s = n.scalar(); plainInteger(s)) {
                 const auto r = std::from_chars(s.data(), s.data() + s.size(), v.integer);
                 if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return v.integer >= INT32_MIN && v.integer <= INT32_MAX;
             }
-            try {
-                v.integer = n.as<long long>();
-            } catch (...) {
-                return false;
-            }
+            if (!convertAsYamlDoes(n.scalar(), v.integer)) return false;
             return v.integer >= INT32_MIN && v.integer <= INT32_MAX;
         }
         case FieldKind::Flag: {
-            if (!n.IsScalar()) return false;
-            try {
-                v.flag = n.as<bool>();
-            } catch (...) {
-                return false;
+            if (!n.isScalar()) return false;
+            if (n.scalar() == "true" || n.scalar() == "false") {
+                v.flag = n.scalar() == "true";
+                return true;
             }
-            return true;
+            return convertAsYamlDoes(n.scalar(), v.flag);
         }
         case FieldKind::Text:
-            if (n.IsNull()) {
+            if (n.isNull()) {
                 v.text.clear();
                 return true;
             }
-            if (!n.IsScalar()) return false;
-            v.text = n.Scalar();
+            if (!n.isScalar()) return false;
+            v.text = n.text();
             return true;
         case FieldKind::Vector3: v.vec = Vec4(0, 0, 0, 0); return readVec(n, 2, 3, v.vec);  // [x, y] leaves z at 0
         case FieldKind::Colour: return readColour(n, v.vec);
         case FieldKind::Object:
         case FieldKind::Transform:
         case FieldKind::Component:
-            if (n.IsNull()) {
+            if (n.isNull()) {
                 v.text.clear();
                 return true;
             }
-            if (!n.IsScalar()) return false;
-            v.text = n.Scalar();
+            if (!n.isScalar()) return false;
+            v.text = n.text();
             return true;
         case FieldKind::List: return false;
     }
@@ -241,7 +243,7 @@ bool isRefKind(FieldKind k) {
 void setComponentFields(Context& cx, Component& comp, const TypeInfo& type, const Fields& node,
                         Object* scopeRoot) {
     for (const auto& [keyNode, value] : node.entries()) {
-        const std::string& key = keyNode.Scalar();
+        const std::string key = keyNode.text();
         if (key == "type" || key == "enabled") continue;
         const FieldInfo* f = type.field(key);
         if (!f) {
@@ -252,11 +254,11 @@ void setComponentFields(Context& cx, Component& comp, const TypeInfo& type, cons
         FieldValue v;
         if (f->kind == FieldKind::List) {
             v.kind = FieldKind::List;
-            if (value.IsNull()) {
+            if (value.isNull()) {
                 f->set(comp, v);
                 continue;
             }
-            if (!value.IsSequence()) {
+            if (!value.isSequence()) {
                 error(cx, value, fieldName, std::string("expected a list of ") + fieldKindName(f->element));
                 continue;
             }
@@ -295,20 +297,21 @@ void setComponentFields(Context& cx, Component& comp, const TypeInfo& type, cons
 
 // `overrides`: the list belongs to a prefab entry or a `set` of one, where a component of a
 // type the object already has sets the fields of that one instead of adding another.
-void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* scopeRoot, bool overrides) {
-    if (!list.IsSequence()) {
+void readComponents(Context& cx, Object& obj, const YamlNode& list, Object* scopeRoot, bool overrides) {
+    if (!list.isSequence()) {
         error(cx, list, "components", "expected a list of components");
         return;
     }
-    for (const auto& c : list) {
-        if (!spend(cx, c, c.IsMap() ? c.size() : 1)) return;  // the component and each of its fields
+    for (size_t i = 0; i < list.size(); ++i) {
+        const YamlNode c = list[i];
+        if (!spend(cx, c, c.isMap() ? c.size() : 1)) return;  // the component and each of its fields
         const Fields fields(c);
-        const YAML::Node* typeNode = fields.find("type");
-        if (!c.IsMap() || !typeNode || !typeNode->IsScalar()) {
+        const YamlNode* typeNode = fields.find("type");
+        if (!c.isMap() || !typeNode || !typeNode->isScalar()) {
             error(cx, c, "components", "each component needs a type");
             continue;
         }
-        const std::string& typeName = typeNode->Scalar();
+        const std::string typeName = typeNode->text();
         const TypeInfo* type = cx.engine.registry.find(typeName);
         if (!type) {
             error(cx, *typeNode, "type", "unknown component or script \"" + typeName + "\"");
@@ -326,7 +329,7 @@ void readComponents(Context& cx, Object& obj, const YAML::Node& list, Object* sc
             comp = cx.engine.registry.make(typeName, cx.engine);
             obj.attach(comp);
         }
-        if (const YAML::Node* enabled = fields.find("enabled")) {
+        if (const YamlNode* enabled = fields.find("enabled")) {
             FieldValue v;
             if (!parseScalarKind(FieldKind::Flag, *enabled, v)) error(cx, *enabled, "enabled", "expected flag");
             else comp->setEnabled(v.flag);
@@ -343,7 +346,7 @@ bool readObjectKeys(Context& cx, Object& obj, const Fields& n, Entry entry) {
                                                  "scale",  "survive", "components", "children"};
     bool ok = true;
     for (const auto& [keyNode, value] : n.entries()) {
-        const std::string& key = keyNode.Scalar();
+        const std::string key = keyNode.text();
         if (std::find(std::begin(known), std::end(known), key) != std::end(known)) {
             if (entry == Entry::Set && key == "children") {
                 error(cx, keyNode, key, "a set override takes no children; add them on the prefab entry");
@@ -357,33 +360,33 @@ bool readObjectKeys(Context& cx, Object& obj, const Fields& n, Entry entry) {
         else error(cx, keyNode, key, "unknown object field");
         ok = false;
     }
-    if (const YAML::Node* name = n.find("name")) {
-        if (!name->IsScalar()) error(cx, *name, "name", "expected text");
-        else obj.setName(name->Scalar());
+    if (const YamlNode* name = n.find("name")) {
+        if (!name->isScalar()) error(cx, *name, "name", "expected text");
+        else obj.setName(name->text());
     }
-    if (const YAML::Node* tag = n.find("tag")) {
-        if (!tag->IsScalar()) error(cx, *tag, "tag", "expected text");
-        else obj.setTag(tag->Scalar());
+    if (const YamlNode* tag = n.find("tag")) {
+        if (!tag->isScalar()) error(cx, *tag, "tag", "expected text");
+        else obj.setTag(tag->text());
     }
     FieldValue v;
-    if (const YAML::Node* active = n.find("active")) {
+    if (const YamlNode* active = n.find("active")) {
         if (!parseScalarKind(FieldKind::Flag, *active, v)) error(cx, *active, "active", "expected flag");
         else obj.setActive(v.flag);
     }
-    if (const YAML::Node* survive = n.find("survive")) {
+    if (const YamlNode* survive = n.find("survive")) {
         if (!parseScalarKind(FieldKind::Flag, *survive, v)) error(cx, *survive, "survive", "expected flag");
         else obj.setSurvivesLoads(v.flag);
     }
     Vec4 vec;
-    if (const YAML::Node* position = n.find("position")) {
+    if (const YamlNode* position = n.find("position")) {
         if (!readVec(*position, 3, 3, vec)) error(cx, *position, "position", "expected [x, y, z]");
         else obj.transform().setLocalPosition(Vec3(vec));
     }
-    if (const YAML::Node* rotation = n.find("rotation")) {
+    if (const YamlNode* rotation = n.find("rotation")) {
         if (!readVec(*rotation, 3, 3, vec)) error(cx, *rotation, "rotation", "expected [x, y, z] in degrees");
         else obj.transform().setLocalEulerAngles(Vec3(vec));
     }
-    if (const YAML::Node* scale = n.find("scale")) {
+    if (const YamlNode* scale = n.find("scale")) {
         double sc;
         if (readNumber(*scale, sc)) obj.transform().setLocalScale(Vec3(static_cast<float>(sc)));
         else if (!readVec(*scale, 3, 3, vec)) error(cx, *scale, "scale", "expected [x, y, z] or a number");
@@ -414,14 +417,14 @@ Object* childByPath(Object& root, const std::string& path) {
 // Scene and prefab texts are parsed once per process: every load of a scene, and every load
 // that includes a prefab, meets the same text again. Keyed by the text itself, so a file
 // changed on disk is parsed anew; a text that does not parse throws each time and is not kept.
-// The documents are only ever read. A parsed tree takes some forty times the memory of its
+// The documents are only ever read. A parsed tree takes several times the memory of its
 // text, so what is kept stays within a budget of text, the longest unused going first, and
 // room is made before a new text is parsed: a run through every level would otherwise hold the
 // trees of all of them.
-YAML::Node parsedOnce(const std::string& text) {
+std::shared_ptr<const YamlDoc> parsedOnce(const std::string& text) {
     constexpr size_t kKeptBytes = 128 * 1024;  // the largest level with its prefabs and a menu
     struct Kept {
-        YAML::Node doc;
+        std::shared_ptr<const YamlDoc> doc;
         uint64_t used = 0;
     };
     static std::mutex mutex;
@@ -442,18 +445,18 @@ YAML::Node parsedOnce(const std::string& text) {
             parsed.erase(oldest);
         }
     }
-    YAML::Node doc = YAML::Load(text);
+    auto doc = std::make_shared<const YamlDoc>(YamlDoc::parse(text));
     std::lock_guard<std::mutex> lock(mutex);
     if (text.size() <= kKeptBytes && parsed.emplace(text, Kept{doc, ++clock}).second) bytes += text.size();
     return doc;
 }
 
-std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* parent, Object* scopeRoot, int depth,
+std::shared_ptr<Object> readObject(Context& cx, const YamlNode& n, Object* parent, Object* scopeRoot, int depth,
                                    bool prefabRoot = false);
 
-std::shared_ptr<Object> readPrefab(Context& cx, const Fields& n, const YAML::Node& prefab, Object* parent,
+std::shared_ptr<Object> readPrefab(Context& cx, const Fields& n, const YamlNode& prefab, Object* parent,
                                    Object* scopeRoot, int depth) {
-    const std::string rel = prefab.Scalar();
+    const std::string rel = prefab.text();
     if (static_cast<int>(cx.fileStack.size()) > SceneLoader::kMaxPrefabDepth) {
         error(cx, prefab, "prefab", "prefabs nested too deep");
         return nullptr;
@@ -471,7 +474,7 @@ std::shared_ptr<Object> readPrefab(Context& cx, const Fields& n, const YAML::Nod
     }
     auto cached = cx.prefabs.find(normal);
     if (cached == cx.prefabs.end()) {
-        Context::Prefab parsed{YAML::Node(YAML::NodeType::Null), 0};
+        Context::Prefab parsed;
         std::string text, why;
         bool tooLarge = false;
         if (!readFileBounded(cx.dir / rel, SceneLoader::kMaxFileBytes, text, why, &tooLarge)) {
@@ -485,13 +488,14 @@ std::shared_ptr<Object> readPrefab(Context& cx, const Fields& n, const YAML::Nod
                 parsed.bytes = text.size();
             } catch (const YAML::Exception& e) {
                 addProblem(cx, rel + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + describeYamlError(e));
-                parsed.doc = YAML::Node(YAML::NodeType::Null);
+                parsed.doc = nullptr;
             }
         }
         cached = cx.prefabs.emplace(normal, parsed).first;
     }
-    const YAML::Node doc = cached->second.doc;
-    if (doc.IsNull()) return nullptr;  // reported when it was first read
+    // Held while this include is read: the process's kept texts may let it go meanwhile.
+    const std::shared_ptr<const YamlDoc> kept = cached->second.doc;
+    if (!kept || kept->root().isNull()) return nullptr;  // reported when it was first read
     cx.bytes += cached->second.bytes;
     if (cx.bytes > SceneLoader::kMaxLoadBytes) {
         if (!cx.overBytes)
@@ -502,9 +506,9 @@ std::shared_ptr<Object> readPrefab(Context& cx, const Fields& n, const YAML::Nod
         return nullptr;
     }
     // Looked up only in a map: indexing any other node would turn it into one.
-    const YAML::Node& file = doc;
-    YAML::Node root = file.IsMap() && file["object"] ? file["object"] : file;
-    if (!root.IsMap()) {
+    const YamlNode file = kept->root();
+    const YamlNode root = file.isMap() && file["object"] ? file["object"] : file;
+    if (!root.isMap()) {
         addProblem(cx, rel + ":1: object: a prefab file holds one object");
         return nullptr;
     }
@@ -514,53 +518,54 @@ std::shared_ptr<Object> readPrefab(Context& cx, const Fields& n, const YAML::Nod
     if (!obj) return nullptr;
     // The including entry's own keys override the prefab's root.
     readObjectKeys(cx, *obj, n, Entry::Prefab);
-    if (const YAML::Node* components = n.find("components")) readComponents(cx, *obj, *components, scopeRoot, true);
-    if (const YAML::Node* set = n.find("set")) {
-        if (!set->IsSequence()) {
+    if (const YamlNode* components = n.find("components")) readComponents(cx, *obj, *components, scopeRoot, true);
+    if (const YamlNode* set = n.find("set")) {
+        if (!set->isSequence()) {
             error(cx, *set, "set", "expected a list of overrides");
         } else {
-            for (const auto& o : *set) {
-                if (!spend(cx, o, o.IsMap() ? o.size() : 1)) break;
-                if (!o.IsMap()) {
+            for (size_t i = 0; i < set->size(); ++i) {
+                const YamlNode o = (*set)[i];
+                if (!spend(cx, o, o.isMap() ? o.size() : 1)) break;
+                if (!o.isMap()) {
                     error(cx, o, "set", "each override is a map with a path");
                     continue;
                 }
                 const Fields of(o);
-                const YAML::Node* path = of.find("path");
-                const std::string p = path && path->IsScalar() ? path->Scalar() : "";
+                const YamlNode* path = of.find("path");
+                const std::string p = path && path->isScalar() ? path->text() : "";
                 Object* target = childByPath(*obj, p);
                 if (!target) {
                     error(cx, o, "set.path", "no object \"" + p + "\" in the prefab");
                     continue;
                 }
                 readObjectKeys(cx, *target, of, Entry::Set);
-                if (const YAML::Node* components = of.find("components"))
+                if (const YamlNode* components = of.find("components"))
                     readComponents(cx, *target, *components, obj.get(), true);
             }
         }
     }
-    if (const YAML::Node* children = n.find("children")) {
-        if (!children->IsSequence()) error(cx, *children, "children", "expected a list of objects");
+    if (const YamlNode* children = n.find("children")) {
+        if (!children->isSequence()) error(cx, *children, "children", "expected a list of objects");
         else
-            for (const auto& c : *children) readObject(cx, c, obj.get(), scopeRoot, depth + 1);
+            for (size_t i = 0; i < children->size(); ++i) readObject(cx, (*children)[i], obj.get(), scopeRoot, depth + 1);
     }
     return obj;
 }
 
-std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* parent, Object* scopeRoot, int depth,
+std::shared_ptr<Object> readObject(Context& cx, const YamlNode& n, Object* parent, Object* scopeRoot, int depth,
                                    bool prefabRoot) {
-    if (!spend(cx, n, n.IsMap() ? n.size() : 1)) return nullptr;  // the object and each of its keys
+    if (!spend(cx, n, n.isMap() ? n.size() : 1)) return nullptr;  // the object and each of its keys
     if (depth > SceneLoader::kMaxDepth) {
         error(cx, n, "children", "objects nested too deep");
         return nullptr;
     }
-    if (!n.IsMap()) {
+    if (!n.isMap()) {
         error(cx, n, "object", "expected an object (a map)");
         return nullptr;
     }
     const Fields fields(n);
-    if (const YAML::Node* prefab = fields.find("prefab")) {
-        if (!prefab->IsScalar()) {
+    if (const YamlNode* prefab = fields.find("prefab")) {
+        if (!prefab->isScalar()) {
             error(cx, *prefab, "prefab", "expected a file name");
             return nullptr;
         }
@@ -572,11 +577,11 @@ std::shared_ptr<Object> readObject(Context& cx, const YAML::Node& n, Object* par
     // Inside a prefab, paths are resolved from the prefab's own root first.
     Object* scope = prefabRoot ? obj.get() : scopeRoot;
     readObjectKeys(cx, *obj, fields, Entry::Plain);
-    if (const YAML::Node* components = fields.find("components")) readComponents(cx, *obj, *components, scope, false);
-    if (const YAML::Node* children = fields.find("children")) {
-        if (!children->IsSequence()) error(cx, *children, "children", "expected a list of objects");
+    if (const YamlNode* components = fields.find("components")) readComponents(cx, *obj, *components, scope, false);
+    if (const YamlNode* children = fields.find("children")) {
+        if (!children->isSequence()) error(cx, *children, "children", "expected a list of objects");
         else
-            for (const auto& c : *children) readObject(cx, c, obj.get(), scope, depth + 1);
+            for (size_t i = 0; i < children->size(); ++i) readObject(cx, (*children)[i], obj.get(), scope, depth + 1);
     }
     return obj;
 }
@@ -631,67 +636,64 @@ void resolveRefs(Context& cx) {
     }
 }
 
-bool readSettings(Context& cx, const YAML::Node& s, SceneSettings& out) {
-    if (!s.IsMap()) {
+bool readSettings(Context& cx, const YamlNode& s, SceneSettings& out) {
+    if (!s.isMap()) {
         error(cx, s, "settings", "expected a map");
         return false;
     }
-    for (auto it = s.begin(); it != s.end(); ++it) {
-        const std::string key = it->first.Scalar();
+    for (const auto [k, v] : s.entries()) {
+        const std::string key = k.text();
         Vec4 c;
         if (key == "sky") {
-            if (!it->second.IsScalar()) error(cx, it->second, "settings.sky", "expected a sky name");
-            else out.sky = it->second.Scalar();
+            if (!v.isScalar()) error(cx, v, "settings.sky", "expected a sky name");
+            else out.sky = v.text();
         } else if (key == "skyTop" || key == "skyBottom" || key == "ambient") {
-            if (!readColour(it->second, c)) {
-                error(cx, it->second, "settings." + key, "expected a colour");
+            if (!readColour(v, c)) {
+                error(cx, v, "settings." + key, "expected a colour");
                 continue;
             }
             if (key == "skyTop") out.skyTop = c;
             if (key == "skyBottom") out.skyBottom = c;
             if (key == "ambient") out.ambient = c;
         } else {
-            error(cx, it->first, "settings." + key, "unknown setting");
+            error(cx, k, "settings." + key, "unknown setting");
         }
     }
     return true;
 }
 
-LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const YAML::Node& doc,
+LoadedScene loadDocument(Engine& engine, const std::filesystem::path& dir, const YamlNode& doc,
                          const std::string& name, size_t bytes) {
     LoadedScene out;
     Context cx{engine, dir, out.errors, {name}, {}, &out.roots, &out.objects};
     cx.bytes = bytes;
-    if (!doc.IsMap()) {
+    if (!doc.isMap()) {
         out.errors.push_back(name + ":1: scene: expected a map with objects");
         return out;
     }
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        const std::string key = it->first.Scalar();
-        if (key != "objects" && key != "settings" && key != "hints")
-            error(cx, it->first, key, "unknown scene field");
+    for (const auto [k, v] : doc.entries()) {
+        const std::string key = k.text();
+        if (key != "objects" && key != "settings" && key != "hints") error(cx, k, key, "unknown scene field");
     }
     if (doc["settings"]) readSettings(cx, doc["settings"], out.settings);
-    if (const YAML::Node h = doc["hints"]) {
-        if (!h.IsMap()) error(cx, h, "hints", "expected a map of names to values");
+    if (const YamlNode h = doc["hints"]) {
+        if (!h.isMap()) error(cx, h, "hints", "expected a map of names to values");
         else
-            for (auto it = h.begin(); it != h.end(); ++it) {
-                if (!spend(cx, it->second, 1 + it->second.size())) break;
-                auto& values = out.hints[it->first.Scalar()];
-                // A copy: `it->second` belongs to a temporary that a loop must not outlive.
-                const YAML::Node given = it->second;
-                if (given.IsScalar()) values.push_back(given.Scalar());
-                else if (given.IsSequence())
-                    for (const auto& v : given)
-                        if (v.IsScalar()) values.push_back(v.Scalar());
+            for (const auto [k, given] : h.entries()) {
+                if (!spend(cx, given, 1 + given.size())) break;
+                auto& values = out.hints[k.text()];
+                if (given.isScalar()) values.push_back(given.text());
+                else if (given.isSequence())
+                    for (size_t i = 0; i < given.size(); ++i)
+                        if (given[i].isScalar()) values.push_back(given[i].text());
             }
     }
-    const YAML::Node objs = doc["objects"];
-    if (objs && !objs.IsSequence()) {
+    const YamlNode objs = doc["objects"];
+    if (objs && !objs.isSequence()) {
         error(cx, objs, "objects", "expected a list of objects");
     } else if (objs) {
-        for (const auto& o : objs)
-            if (auto obj = readObject(cx, o, nullptr, nullptr, 0)) out.roots.push_back(obj);
+        for (size_t i = 0; i < objs.size(); ++i)
+            if (auto obj = readObject(cx, objs[i], nullptr, nullptr, 0)) out.roots.push_back(obj);
     }
     resolveRefs(cx);
     if (!out.ok()) {
@@ -712,16 +714,17 @@ struct ReadAhead {
     size_t bytes = 0;
 };
 
-void readAheadObject(ReadAhead& ra, const YAML::Node& n, int depth, int prefabDepth);
+void readAheadObject(ReadAhead& ra, const YamlNode& n, int depth, int prefabDepth);
 
-void readAheadComponents(ReadAhead& ra, const YAML::Node& list) {
-    if (!list.IsSequence()) return;
-    for (const auto& c : list) {
+void readAheadComponents(ReadAhead& ra, const YamlNode& list) {
+    if (!list.isSequence()) return;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const YamlNode c = list[i];
         if (++ra.items > kMaxItems) return;
         const Fields fields(c);
-        const YAML::Node* type = fields.find("type");
-        const YAML::Node* value = fields.find(ra.field);
-        if (type && type->IsScalar() && value && value->IsScalar() && ra.seen) ra.seen(type->Scalar(), value->Scalar());
+        const YamlNode* type = fields.find("type");
+        const YamlNode* value = fields.find(ra.field);
+        if (type && type->isScalar() && value && value->isScalar() && ra.seen) ra.seen(type->text(), value->text());
     }
 }
 
@@ -735,29 +738,29 @@ void readAheadPrefab(ReadAhead& ra, const std::string& rel, int depth, int prefa
     if (!readFileBounded(ra.dir / rel, SceneLoader::kMaxFileBytes, text, why)) return;
     ra.bytes += text.size();
     if (ra.bytes > SceneLoader::kMaxLoadBytes) return;
-    YAML::Node doc;
+    std::shared_ptr<const YamlDoc> doc;
     try {
         doc = parsedOnce(text);
     } catch (const YAML::Exception&) {
         return;
     }
-    const YAML::Node& file = doc;
-    readAheadObject(ra, file.IsMap() && file["object"] ? file["object"] : file, depth + 1, prefabDepth + 1);
+    const YamlNode file = doc->root();
+    readAheadObject(ra, file.isMap() && file["object"] ? file["object"] : file, depth + 1, prefabDepth + 1);
 }
 
-void readAheadObject(ReadAhead& ra, const YAML::Node& n, int depth, int prefabDepth) {
-    if (depth > SceneLoader::kMaxDepth || !n.IsMap() || ++ra.items > kMaxItems) return;
+void readAheadObject(ReadAhead& ra, const YamlNode& n, int depth, int prefabDepth) {
+    if (depth > SceneLoader::kMaxDepth || !n.isMap() || ++ra.items > kMaxItems) return;
     const Fields fields(n);
-    if (const YAML::Node* prefab = fields.find("prefab"); prefab && prefab->IsScalar())
-        readAheadPrefab(ra, prefab->Scalar(), depth, prefabDepth);
-    if (const YAML::Node* components = fields.find("components")) readAheadComponents(ra, *components);
-    if (const YAML::Node* set = fields.find("set"); set && set->IsSequence())
-        for (const auto& o : *set) {
-            const Fields override(o);
-            if (const YAML::Node* components = override.find("components")) readAheadComponents(ra, *components);
+    if (const YamlNode* prefab = fields.find("prefab"); prefab && prefab->isScalar())
+        readAheadPrefab(ra, prefab->text(), depth, prefabDepth);
+    if (const YamlNode* components = fields.find("components")) readAheadComponents(ra, *components);
+    if (const YamlNode* set = fields.find("set"); set && set->isSequence())
+        for (size_t i = 0; i < set->size(); ++i) {
+            const Fields override((*set)[i]);
+            if (const YamlNode* components = override.find("components")) readAheadComponents(ra, *components);
         }
-    if (const YAML::Node* children = fields.find("children"); children && children->IsSequence())
-        for (const auto& c : *children) readAheadObject(ra, c, depth + 1, prefabDepth);
+    if (const YamlNode* children = fields.find("children"); children && children->isSequence())
+        for (size_t i = 0; i < children->size(); ++i) readAheadObject(ra, (*children)[i], depth + 1, prefabDepth);
 }
 
 }  // namespace
@@ -768,7 +771,7 @@ LoadedScene SceneLoader::loadText(const std::string& text, const std::string& na
         out.errors.push_back(name + ":1: file: too large (" + std::to_string(text.size()) + " bytes)");
         return out;
     }
-    YAML::Node doc;
+    std::shared_ptr<const YamlDoc> doc;
     try {
         doc = parsedOnce(text);
     } catch (const YAML::Exception& e) {
@@ -777,7 +780,7 @@ LoadedScene SceneLoader::loadText(const std::string& text, const std::string& na
         return out;
     }
     try {
-        return loadDocument(engine_, dir_, doc, name, text.size());
+        return loadDocument(engine_, dir_, doc->root(), name, text.size());
     } catch (const YAML::Exception& e) {
         LoadedScene out;
         out.errors.push_back(name + ":" + std::to_string(e.mark.line + 1) + ": yaml: " + describeYamlError(e));
@@ -806,11 +809,12 @@ void SceneLoader::readAhead(const std::filesystem::path& sceneDir, const std::fi
     if (!readFileBounded(path, kMaxFileBytes, text, why)) return;
     ReadAhead ra{sceneDir, field, seen, {}, 0, text.size()};
     try {
-        const YAML::Node doc = parsedOnce(text);
-        if (!doc.IsMap()) return;
+        const std::shared_ptr<const YamlDoc> kept = parsedOnce(text);
+        const YamlNode doc = kept->root();
+        if (!doc.isMap()) return;
         const Fields fields(doc);
-        if (const YAML::Node* objects = fields.find("objects"); objects && objects->IsSequence())
-            for (const auto& o : *objects) readAheadObject(ra, o, 0, 0);
+        if (const YamlNode* objects = fields.find("objects"); objects && objects->isSequence())
+            for (size_t i = 0; i < objects->size(); ++i) readAheadObject(ra, (*objects)[i], 0, 0);
     } catch (const YAML::Exception&) {
         // Left for the load to report.
     }

@@ -1,6 +1,8 @@
 #include "engine/scene/SceneManager.h"
 
-#include <yaml-cpp/yaml.h>
+#include <yaml-cpp/exceptions.h>
+
+#include "engine/yaml/YamlDoc.h"
 
 #include "engine/core/ReadFile.h"
 
@@ -17,26 +19,26 @@ bool SceneManager::setDataDir(const std::filesystem::path& dir) {
         engine_.log.write("scenes/build.yaml:0: cannot read the build list: the file " + why);
         return false;
     }
-    YAML::Node doc;
+    YamlDoc parsed;
     try {
-        doc = YAML::Load(text);
+        parsed = YamlDoc::parse(text);
     } catch (const YAML::Exception& e) {
         engine_.log.write("scenes/build.yaml:" + std::to_string(e.mark.line + 1) + ": cannot read the build list: " + describeYamlError(e));
         return false;
     }
     std::vector<BuildEntry> entries;
-    // Only a map has a "scenes" entry (asking a scalar for one throws).
-    const YAML::Node list = doc.IsMap() ? doc["scenes"] : YAML::Node();
-    if (!list || !list.IsSequence()) {
+    const YamlNode list = parsed.root()["scenes"];
+    if (!list || !list.isSequence()) {
         engine_.log.write("scenes/build.yaml:1: scenes: expected a list of scenes");
         return false;
     }
-    for (const auto& e : list) {
-        if (!e.IsMap() || !e["name"] || !e["file"] || !e["name"].IsScalar() || !e["file"].IsScalar()) {
-            engine_.log.write("scenes/build.yaml:" + std::to_string(e.Mark().line + 1) + ": scenes: each entry needs a name and a file");
+    for (size_t i = 0; i < list.size(); ++i) {
+        const YamlNode e = list[i];
+        if (!e["name"].isScalar() || !e["file"].isScalar()) {
+            engine_.log.write("scenes/build.yaml:" + std::to_string(e.mark().line + 1) + ": scenes: each entry needs a name and a file");
             return false;
         }
-        entries.push_back({e["name"].Scalar(), e["file"].Scalar()});
+        entries.push_back({e["name"].text(), e["file"].text()});
     }
     return setBuildList(std::move(entries));
 }

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/common/App.h"
 #include "engine/yaml/YamlDoc.h"
+#include "support/YamlAgreement.h"
 
 namespace {
 
@@ -23,64 +23,10 @@ using dw::YamlDoc;
 using dw::YamlKind;
 using dw::YamlNode;
 
-const char* kindName(YamlKind k) {
-    switch (k) {
-        case YamlKind::Null: return "null";
-        case YamlKind::Scalar: return "scalar";
-        case YamlKind::Sequence: return "sequence";
-        case YamlKind::Map: return "map";
-    }
-    return "?";
-}
-
-YamlKind kindOf(const YAML::Node& n) {
-    switch (n.Type()) {
-        case YAML::NodeType::Scalar: return YamlKind::Scalar;
-        case YAML::NodeType::Sequence: return YamlKind::Sequence;
-        case YAML::NodeType::Map: return YamlKind::Map;
-        default: return YamlKind::Null;
-    }
-}
-
-// The first difference between the two trees, as "path: what", or "" when they agree.
-std::string difference(const YamlNode& ours, const YAML::Node& theirs, const std::string& path) {
-    std::ostringstream out;
-    const YAML::Mark m = theirs.Mark();
-    if (ours.mark().line != m.line || ours.mark().column != m.column) {
-        out << path << ": at " << ours.mark().line << ":" << ours.mark().column << ", the reader says " << m.line
-            << ":" << m.column;
-        return out.str();
-    }
-    if (ours.kind() != kindOf(theirs)) {
-        out << path << ": a " << kindName(ours.kind()) << ", the reader says a " << kindName(kindOf(theirs));
-        return out.str();
-    }
-    if (ours.isScalar()) {
-        if (ours.scalar() != theirs.Scalar()) return path + ": \"" + ours.text() + "\", the reader says \"" + theirs.Scalar() + "\"";
-        if (ours.isPlain() != (theirs.Tag() == "?")) return path + ": plain and quoted mixed up";
-    }
-    if (ours.size() != theirs.size() && (ours.isMap() || ours.isSequence())) {
-        out << path << ": " << ours.size() << " entries, the reader says " << theirs.size();
-        return out.str();
-    }
-    size_t i = 0;
-    if (ours.isSequence()) {
-        for (auto it = theirs.begin(); it != theirs.end(); ++it, ++i)
-            if (auto d = difference(ours[i], *it, path + "[" + std::to_string(i) + "]"); !d.empty()) return d;
-    } else if (ours.isMap()) {
-        for (auto it = theirs.begin(); it != theirs.end(); ++it, ++i) {
-            const std::string at = path + "." + (it->first.IsScalar() ? it->first.Scalar() : "#" + std::to_string(i));
-            if (auto d = difference(ours.key(i), it->first, at + "(key)"); !d.empty()) return d;
-            if (auto d = difference(ours.value(i), it->second, at); !d.empty()) return d;
-        }
-    }
-    return "";
-}
-
 std::string agreement(const std::string& text) {
     const YAML::Node theirs = YAML::Load(text);
     const YamlDoc ours = YamlDoc::parse(text);
-    return difference(ours.root(), theirs, "root");
+    return test_support::yamlDifference(ours.root(), theirs);
 }
 
 std::string readAll(const fs::path& p) {
