@@ -1,7 +1,9 @@
 // The window's costs, side by side in one run: the program's cold start to its first
-// presented frame of MainMenu, the frame time of Level1 and of the ten-level screen in a
-// hidden window, and the font baked at sizes the menus use. The window benchmarks need an X
-// display (run under `xvfb-run -a`); without one they say so and are skipped.
+// presented frame of MainMenu (beside a bare window opened and swapped once, in a process of
+// its own, so the share of the system's OpenGL stack shows), the frame time of Level1 and of
+// the ten-level screen in a hidden window, and the font baked at sizes the menus use. The
+// window benchmarks need an X display (run under `xvfb-run -a`); without one they say so and
+// are skipped.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -20,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "app/common/WindowGame.h"
 #include "engine/render/Font.h"
 
@@ -31,6 +35,48 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kNoDisplay = "no X display to open a window on (run under xvfb-run -a)";
+
+// Taken while the benchmark initialises its statics: the bare window's start.
+const Clock::time_point kProcessStart = Clock::now();
+
+// Given as the only argument, this benchmark is the bare window: SDL's video, a hidden
+// window of OpenGL 3.3 core at 1280x720, its context, one clear and one swap, and the same
+// line the window program prints at its first frame.
+constexpr const char* kBareWindowFlag = "--bare-window";
+constexpr const char* kFirstFrameLine = "bench: first frame presented ";
+
+int bareWindow() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "bare window: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+        std::fprintf(stderr, "bare window: %s\n", SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+    SDL_GL_SetSwapInterval(0);
+    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+    std::printf("%s%.1f ms after the start\n", kFirstFrameLine,
+                std::chrono::duration<double, std::milli>(Clock::now() - kProcessStart).count());
+    std::fflush(stdout);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
 
 bool displayUsable() {
     static const bool usable = [] {
@@ -67,8 +113,8 @@ struct Launch {
     double inProgramMs = -1;     // what the program counted from its own start
 };
 
-// Starts the program on MainMenu, waits for its "first frame presented" line, then for its end.
-Launch launchToFirstFrame(const fs::path& program, const fs::path& prefs) {
+// Starts a program, waits for its "first frame presented" line, then for its end.
+Launch launchToFirstFrame(const fs::path& program, const std::vector<std::string>& arguments) {
     Launch result;
     int out[2];
     if (pipe(out) != 0) return result;
@@ -77,9 +123,9 @@ Launch launchToFirstFrame(const fs::path& program, const fs::path& prefs) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string programText = program.string(), prefsText = prefs.string();
-    std::vector<std::string> args = {programText, "--scene", "MainMenu", "--hidden", "--bench-frames", "1",
-                                     "--prefs", prefsText};
+    const std::string programText = program.string();
+    std::vector<std::string> args = {programText};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -94,7 +140,7 @@ Launch launchToFirstFrame(const fs::path& program, const fs::path& prefs) {
     }
     std::string text;
     char buffer[4096];
-    const std::string marker = "bench: first frame presented ";
+    const std::string marker = kFirstFrameLine;
     for (;;) {
         const ssize_t n = read(out[0], buffer, sizeof buffer);
         if (n <= 0) break;
@@ -134,10 +180,17 @@ void BM_WindowColdStart(benchmark::State& state) {
         return;
     }
     const fs::path prefs = fs::path(folder) / "prefs.sqlite";
-    launchToFirstFrame(program, prefs);
-    std::vector<double> wall, inside;
+    const std::vector<std::string> game = {"--scene", "MainMenu", "--hidden", "--bench-frames", "1",
+                                           "--prefs", prefs.string()};
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    const std::vector<std::string> bare = {kBareWindowFlag};
+    launchToFirstFrame(program, game);
+    launchToFirstFrame(self, bare);
+    // The two take turns, so that both meet the machine in the same state.
+    std::vector<double> wall, inside, bareWall, bareInside;
     for (auto _ : state) {
-        const Launch l = launchToFirstFrame(program, prefs);
+        const Launch b = launchToFirstFrame(self, bare);
+        const Launch l = launchToFirstFrame(program, game);
         if (l.toFirstFrameMs < 0) {
             state.SkipWithError("the program did not report its first frame");
             break;
@@ -145,12 +198,18 @@ void BM_WindowColdStart(benchmark::State& state) {
         state.SetIterationTime(l.toFirstFrameMs / 1000.0);
         wall.push_back(l.toFirstFrameMs);
         inside.push_back(l.inProgramMs);
+        if (b.toFirstFrameMs >= 0) {
+            bareWall.push_back(b.toFirstFrameMs);
+            bareInside.push_back(b.inProgramMs);
+        }
     }
     fs::remove_all(folder, ec);
     state.counters["median_ms"] = median(wall);
     state.counters["in_program_ms"] = median(inside);
+    state.counters["bare_median_ms"] = median(bareWall);
+    state.counters["bare_in_program_ms"] = median(bareInside);
 }
-BENCHMARK(BM_WindowColdStart)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowColdStart)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
 // Whole turns of the window's loop on a scene at 1280x720 (events, the game's frame, the
 // frame built, drawn and swapped), after two seconds of warm-up past its first loads.
@@ -209,4 +268,11 @@ BENCHMARK(BM_FontBake)->ArgName("pixels")->Arg(20)->Arg(36)->Arg(102)->Unit(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == kBareWindowFlag) return bareWindow();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
