@@ -34,6 +34,7 @@ void Renderer::draw(const RenderFrame& frame, int widthPx, int heightPx) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
+    r.startBakingMissingAtlases(frame);
     if (frame.showWorld) {
         r.drawWorld(frame, widthPx, heightPx);
     } else {

@@ -187,6 +187,10 @@ struct Renderer::Impl {
     };
     std::map<int, AtlasEntry> atlases;
     std::vector<GlyphAtlas> baked;  // this frame's atlases, baked ahead of the screen pass
+    // The bakes of this frame's missing sizes run while the world is drawn.
+    std::vector<std::pair<int, bool>> bakeWanted;  // size, with Latin-1
+    std::vector<std::thread> bakers;
+    std::atomic<size_t> nextBake{0};
     uint64_t frameNumber = 0;
 
     // The frame's lights as the world shader takes them, and how far each reaches (negative:
@@ -276,7 +280,8 @@ struct Renderer::Impl {
     const PrimitiveRange& rangeOf(int bucketKey) const;
     void drawInstances(int bucketKey, size_t firstInstance, size_t count);
     static int atlasSize(float pixelSize);
-    void bakeMissingAtlases(const RenderFrame& frame);
+    void startBakingMissingAtlases(const RenderFrame& frame);
+    void finishBaking();
     AtlasEntry* atlasFor(float pixelSize, bool latin1);
     void ensureScreenIndices(size_t quads);
 };

@@ -221,6 +221,7 @@ void Renderer::Impl::ensureScreenIndices(size_t quads) {
 }
 
 void Renderer::Impl::release() {
+    finishBaking();
     const bool canDelete = context && SDL_GL_GetCurrentContext() == context;
     if (canDelete) {
         for (GLuint& program : programs) {

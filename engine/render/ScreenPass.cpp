@@ -12,12 +12,15 @@ int Renderer::Impl::atlasSize(float pixelSize) {
     return std::clamp(static_cast<int>(std::lround(pixelSize)), kMinAtlasSize, kMaxAtlasSize);
 }
 
-// The atlases this frame's texts lack, baked side by side before the pass needs them: a
-// menu's first frame asks for half a dozen sizes at once.
-void Renderer::Impl::bakeMissingAtlases(const RenderFrame& frame) {
+// The atlases this frame's texts lack, baked side by side on threads of their own while the
+// world is drawn: a menu's first frame asks for half a dozen sizes at once, and the world
+// pass keeps this thread busy in the meantime.
+void Renderer::Impl::startBakingMissingAtlases(const RenderFrame& frame) {
+    finishBaking();
     baked.clear();
+    bakeWanted.clear();
     if (!font.loaded()) return;
-    std::vector<std::pair<int, bool>> wanted;  // size, with Latin-1
+    std::vector<std::pair<int, bool>>& wanted = bakeWanted;
     for (const ScreenItem& item : frame.screen) {
         if (item.kind != ScreenItemKind::Text || item.text.text.empty() || !(item.text.pixelSize > 0.0f))
             continue;
@@ -41,22 +44,27 @@ void Renderer::Impl::bakeMissingAtlases(const RenderFrame& frame) {
         atlases.erase(found);
     }
     baked.resize(wanted.size());
+    if (wanted.empty()) return;
 #ifdef __EMSCRIPTEN__
     for (size_t i = 0; i < wanted.size(); ++i) baked[i] = font.bake(wanted[i].first, wanted[i].second);
 #else
     const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, wanted.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < wanted.size(); i = next++) baked[i] = font.bake(wanted[i].first, wanted[i].second);
-    };
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
+    nextBake = 0;
+    for (size_t t = 0; t < workers; ++t)
+        bakers.emplace_back([this] {
+            for (size_t i = nextBake++; i < bakeWanted.size(); i = nextBake++)
+                baked[i] = font.bake(bakeWanted[i].first, bakeWanted[i].second);
+        });
+#endif
+}
+
+void Renderer::Impl::finishBaking() {
+    if (bakers.empty()) return;
+    for (std::thread& t : bakers) t.join();
+    bakers.clear();
 #ifdef __GLIBC__
     // Each baking thread had a heap of its own; what they freed goes back to the system.
-    if (!threads.empty()) malloc_trim(0);
-#endif
+    malloc_trim(0);
 #endif
 }
 
@@ -111,7 +119,7 @@ Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize, bool latin
 }
 
 void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height) {
-    bakeMissingAtlases(frame);
+    finishBaking();
     screenVertices.clear();
     screenBatches.clear();
     int drawn = 0;
