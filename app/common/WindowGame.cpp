@@ -114,6 +114,8 @@ std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& o) {
 // ---------------------------------------------------------------- start and end
 
 WindowGame::WindowGame(const WindowOptions& options) : options_(options), window_(&log_) {
+    // The graphics driver loads while the game, its sound and its controllers start.
+    dw::Window::loadDriverAlongside();
     log_.setEcho(options_.app.echoLog);
     const bool unattended = options_.screenshotAt || options_.benchFrames;
     automated_ = unattended || !options_.followFocus;
@@ -126,6 +128,7 @@ WindowGame::WindowGame(const WindowOptions& options) : options_(options), window
     engine().log.setClock(&engine().time.time);
     input_ = std::make_shared<SdlInput>(engine(), log_);
     builder_ = std::make_unique<FrameBuilder>(engine());
+    bench_.gameReadyMs = msSinceProgramStart();
 }
 
 WindowGame::~WindowGame() {
@@ -137,6 +140,7 @@ WindowGame::~WindowGame() {
     app_.reset();
     input_.reset();
     window_.close();
+    dw::Window::waitForDriver();
 }
 
 bool WindowGame::start() {
@@ -464,9 +468,10 @@ bool WindowGame::frame() {
         bench_.firstFrameMs = msSinceProgramStart();
         // Printed at once, so that whoever started the program can time its start to here.
         if (options_.benchFrames) {
-            std::printf("bench: first frame presented %.1f ms after the start (window open %.1f ms, "
-                        "renderer %.1f ms, scene %.1f ms)\n",
-                        bench_.firstFrameMs, bench_.windowOpenMs, bench_.rendererMs, bench_.sceneMs);
+            std::printf("bench: first frame presented %.1f ms after the start (game ready %.1f ms, window open "
+                        "%.1f ms, renderer %.1f ms, scene %.1f ms)\n",
+                        bench_.firstFrameMs, bench_.gameReadyMs, bench_.windowOpenMs, bench_.rendererMs,
+                        bench_.sceneMs);
             std::fflush(stdout);
         }
     }

@@ -75,6 +75,7 @@ struct BenchFigures {
     // The start, in ms: from the program's start to the window open, the renderer started,
     // the first scene loaded and the first frame presented (each counted from the program's
     // start).
+    double gameReadyMs = 0;  // the game, its sound and its controllers made, before the window
     double windowOpenMs = 0, rendererMs = 0, sceneMs = 0, firstFrameMs = 0;
     double peakMiB = 0;   // the process' peak resident memory (0 where unknown)
     double medianMs = 0;  // whole turns of the loop

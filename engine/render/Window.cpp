@@ -1,13 +1,80 @@
 #include "engine/render/Window.h"
 
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && __has_include(<EGL/egl.h>)
+#define DW_LOAD_DRIVER_ALONGSIDE 1
+#define EGL_NO_X11 1
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <dlfcn.h>
+#endif
+
 #include "engine/core/Log.h"
 
 namespace dw {
+
+namespace {
+
+// The driver's load: the thread, and whether it was ever started.
+struct DriverLoad {
+    std::mutex mutex;
+    std::thread thread;
+    bool started = false;
+    ~DriverLoad() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+DriverLoad& driverLoad() {
+    static DriverLoad load;
+    return load;
+}
+
+#ifdef DW_LOAD_DRIVER_ALONGSIDE
+// An EGL display without a window system loads the same driver (and its shader compiler) as
+// the window's context will, without touching the display server. The display is left as it
+// is: ending it would unload the driver again before the window asks for it.
+void loadDriver() {
+    void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+    if (!egl) return;
+    const auto getProc = reinterpret_cast<PFNEGLGETPROCADDRESSPROC>(dlsym(egl, "eglGetProcAddress"));
+    if (!getProc) return;
+    const auto queryString = reinterpret_cast<PFNEGLQUERYSTRINGPROC>(getProc("eglQueryString"));
+    const auto platformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(getProc("eglGetPlatformDisplayEXT"));
+    const auto initialize = reinterpret_cast<PFNEGLINITIALIZEPROC>(getProc("eglInitialize"));
+    if (!queryString || !platformDisplay || !initialize) return;
+    const char* extensions = queryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!extensions || !std::strstr(extensions, "EGL_MESA_platform_surfaceless")) return;
+    const EGLDisplay display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display != EGL_NO_DISPLAY) initialize(display, nullptr, nullptr);
+}
+#endif
+
+}  // namespace
+
+void Window::loadDriverAlongside() {
+#ifdef DW_LOAD_DRIVER_ALONGSIDE
+    DriverLoad& load = driverLoad();
+    std::lock_guard<std::mutex> lock(load.mutex);
+    if (load.started) return;
+    load.started = true;
+    load.thread = std::thread(loadDriver);
+#endif
+}
+
+void Window::waitForDriver() {
+    DriverLoad& load = driverLoad();
+    std::lock_guard<std::mutex> lock(load.mutex);
+    if (load.thread.joinable()) load.thread.join();
+}
 
 Window::Window(Log* log) : log_(log) {}
 
@@ -38,6 +105,7 @@ bool Window::open(const WindowConfig& config) {
         return false;
     }
     videoStarted_ = true;
+    waitForDriver();  // the driver is not made to load twice at once
     std::string desktopError;
     if (config.api != GraphicsApi::GLES) {
         if (tryOpen(config, false)) return true;

@@ -38,6 +38,14 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // Starts loading the system's OpenGL driver on a thread of its own, so that what the
+    // program does before its window opens hides most of that load; open() waits for it
+    // before it touches OpenGL. Once per process; without EGL (or off Linux) it does nothing.
+    static void loadDriverAlongside();
+    // Waits for that load if one is under way (open() calls it; so does a program that ends
+    // without opening its window).
+    static void waitForDriver();
+
     // Opens the window and makes its context current. False (with a log line) on failure.
     bool open(const WindowConfig& config);
     void close();

@@ -223,12 +223,14 @@ TEST_F(GameScreenshots, BenchmarkPrintsMedianAndPercentile) {
     // The start, as it went, and the memory the run took at its peak.
     std::smatch start;
     ASSERT_TRUE(std::regex_search(r.out, start,
-                                  std::regex("bench: first frame presented ([0-9.]+) ms after the start \\(window "
-                                             "open ([0-9.]+) ms, renderer ([0-9.]+) ms, scene ([0-9.]+) ms\\)")))
+                                  std::regex("bench: first frame presented ([0-9.]+) ms after the start \\(game "
+                                             "ready ([0-9.]+) ms, window open ([0-9.]+) ms, renderer ([0-9.]+) ms, "
+                                             "scene ([0-9.]+) ms\\)")))
         << r.out;
-    const double presented = std::stod(start[1]), window = std::stod(start[2]), renderer = std::stod(start[3]),
-                 scene = std::stod(start[4]);
-    EXPECT_GT(window, 0);
+    const double presented = std::stod(start[1]), ready = std::stod(start[2]), window = std::stod(start[3]),
+                 renderer = std::stod(start[4]), scene = std::stod(start[5]);
+    EXPECT_GT(ready, 0);
+    EXPECT_LE(ready, window);
     EXPECT_LE(window, renderer);
     EXPECT_LE(renderer, scene);
     EXPECT_LE(scene, presented);

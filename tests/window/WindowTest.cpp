@@ -42,6 +42,27 @@ TEST(WindowContext, DesktopWindowHasAnOpenGL33CoreContextSizedInPixels) {
     EXPECT_EQ(window.drawableSize(), glm::ivec2(0, 0));
 }
 
+// The driver loaded on a thread while the program starts is the one the window's context then
+// draws with; asking twice loads it once.
+TEST(WindowContext, TheDriverLoadedAlongsideDrawsTheWindowsContext) {
+    Window::loadDriverAlongside();
+    Window::loadDriverAlongside();
+    Log log;
+    log.setEcho(false);
+    Window window(&log);
+    ASSERT_TRUE(window.open(smallWindow(GraphicsApi::DesktopGL))) << log.lines().back();
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t pixel[4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_NEAR(pixel[0], 64, 1);
+    EXPECT_NEAR(pixel[1], 128, 1);
+    EXPECT_NEAR(pixel[2], 191, 1);
+    Window::waitForDriver();  // long done: returns at once
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+}
+
 TEST(WindowContext, GlesWindowRunsTheGlesShaders) {
     Log log;
     log.setEcho(false);
