@@ -1,12 +1,14 @@
 // Scene loads side by side in one run: for every scene of the build, its load (and first frame)
 // in a new process, with and without the sounds made first, and its load in a process that
-// has loaded it before.
+// has loaded it before. And the game's YAML files read by the engine's document and by
+// yaml-cpp alone, the rigs and clips apart from the scenes and prefabs.
 //
 // A new process is a new process: the benchmark starts itself again with `--one-load NAME`,
 // the child makes a game, loads the scene once and prints what it took; start-up of the child
 // (linking, the game's types) is not counted, only the load and its first frame.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <yaml-cpp/yaml.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "app/common/App.h"
 #include "bench/BenchGame.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/yaml/YamlDoc.h"
 
 extern char** environ;
 
@@ -105,6 +110,31 @@ void BM_LoadWarm(benchmark::State& state, const std::string& name) {
     }
 }
 
+// The texts of every .yaml file under the data folder's `dirs`.
+std::vector<std::string> yamlTexts(std::initializer_list<const char*> dirs) {
+    namespace fs = std::filesystem;
+    const fs::path data = app::findDataDir(std::nullopt);
+    std::vector<std::string> texts;
+    for (const char* dir : dirs)
+        for (fs::recursive_directory_iterator it(data / dir), end; it != end; ++it)
+            if (it->is_regular_file() && it->path().extension() == ".yaml") {
+                std::ifstream in(it->path(), std::ios::binary);
+                texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+    return texts;
+}
+
+void readYaml(benchmark::State& state, const std::vector<std::string>& texts, bool fast) {
+    size_t bytes = 0;
+    for (const auto& t : texts) bytes += t.size();
+    for (auto _ : state)
+        for (const auto& t : texts) {
+            if (fast) benchmark::DoNotOptimize(dw::YamlDoc::parse(t).nodeCount());
+            else benchmark::DoNotOptimize(YAML::Load(t).size());
+        }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +154,15 @@ int main(int argc, char** argv) {
                 ->Iterations(3);
             benchmark::RegisterBenchmark(("BM_LoadWarm/" + n).c_str(), BM_LoadWarm, n)->Unit(benchmark::kMillisecond);
         }
+    }
+    static const auto anim = yamlTexts({"assets/rigs", "assets/clips"});
+    static const auto scenes = yamlTexts({"scenes"});
+    for (const bool fast : {true, false}) {
+        const std::string reader = fast ? "/document" : "/yaml-cpp";
+        benchmark::RegisterBenchmark(("BM_ReadYaml/rigs+clips" + reader).c_str(), readYaml, anim, fast)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_ReadYaml/scenes+prefabs" + reader).c_str(), readYaml, scenes, fast)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
