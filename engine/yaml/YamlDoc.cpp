@@ -106,7 +106,7 @@ public:
         starts_.push_back(0);
         for (size_t i = 0; i < text.size(); ++i) {
             const char c = text[i];
-            if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) starts_.push_back(i + 1);
+            if (c == '\n') starts_.push_back(i + 1);
             else if (static_cast<unsigned char>(c) >= 0x80) ascii_ = false;
         }
     }
@@ -123,6 +123,11 @@ public:
         return std::min(at, text_.size());
     }
 
+    size_t offsetOfBytes(const NodeData& n) const {
+        if (n.line < 0 || static_cast<size_t>(n.line) >= starts_.size()) return text_.size();
+        return std::min((n.line == 0 ? bom_ : starts_[static_cast<size_t>(n.line)]) + static_cast<size_t>(n.column), text_.size());
+    }
+
     YamlMark at(size_t offset) const {
         const auto line = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin() - 1);
         const size_t first = line == 0 ? bom_ : starts_[line];
@@ -135,8 +140,10 @@ public:
     }
 
     // The place of the next token from `m` on (past blanks, breaks and comments): where the
-    // full reader puts an empty value.
-    YamlMark nextToken(const yaml_mark_t& m) const {
+    // full reader puts an empty value. At the end of the text, the blocks indented past the
+    // last line's column end there, the others at that line's start; `block` is the column of
+    // the block holding the value (-1 for none) and whether it is a list.
+    YamlMark nextToken(const yaml_mark_t& m, int blockColumn, bool blockIsList) const {
         size_t o = offset(m.line, m.column);
         while (o < text_.size()) {
             const char c = text_[o];
@@ -149,7 +156,8 @@ public:
             }
         }
         YamlMark place = at(o);
-        if (o == text_.size()) place.column = 0;  // the full reader's end of text is its last line's start
+        if (o == text_.size() && !(blockColumn > place.column || (blockIsList && blockColumn == place.column)))
+            place.column = 0;
         return place;
     }
 
@@ -161,9 +169,22 @@ private:
 };
 
 // The texts the fast reader would read otherwise than the full one: other encodings than
-// UTF-8 (the full reader guesses them from zero bytes), and line breaks only one of them knows.
-bool otherEncodingOrBreaks(std::string_view text) {
+// UTF-8 (the full reader guesses them from zero bytes), line breaks only one of them knows
+// (a carriage return alone, the Unicode breaks), and explicit keys ("? " outside comments),
+// whose places the two readers put apart.
+bool outsideTheModel(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '#' && (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t' || text[i - 1] == '\n')) {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (c == '?' && (i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '\t' ||
+                                text[i + 1] == '\n' || text[i + 1] == '\r')) {
+            return true;
+        }
+    }
     if (text.find('\0') != std::string_view::npos) return true;
+    for (size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n') return true;
     if (text.size() >= 2 && (text.compare(0, 2, "\xFE\xFF") == 0 || text.compare(0, 2, "\xFF\xFE") == 0)) return true;
     return text.find("\xC2\x85") != std::string_view::npos || text.find("\xE2\x80\xA8") != std::string_view::npos ||
            text.find("\xE2\x80\xA9") != std::string_view::npos;
@@ -171,7 +192,7 @@ bool otherEncodingOrBreaks(std::string_view text) {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : places_(text), refused_(otherEncodingOrBreaks(text)) {
+    explicit Parser(std::string_view text) : text_(text), places_(text), refused_(outsideTheModel(text)) {
         yaml_parser_initialize(&parser_);
         yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
         // Most of a file's bytes end up in its texts or its nodes.
@@ -201,6 +222,13 @@ public:
 
 private:
     enum class Stage { BeforeDocument, InDocument, AfterDocument };
+    struct Open {
+        uint32_t node;
+        size_t firstPending;
+        bool flow;
+        bool anchored;
+    };
+
 
     bool handle(const yaml_event_t& ev) {
         switch (ev.type) {
@@ -220,6 +248,7 @@ private:
                 stage_ = Stage::AfterDocument;
                 return true;
             case YAML_ALIAS_EVENT: {
+                if (!nameEnds(ev.start_mark, ev.data.alias.anchor)) return false;
                 const auto it = anchors_.find(reinterpret_cast<const char*>(ev.data.alias.anchor));
                 if (it == anchors_.end()) return false;  // the full reader names the unknown anchor
                 for (const Open& o : open_)
@@ -229,15 +258,29 @@ private:
             }
             case YAML_SCALAR_EVENT: {
                 const auto& s = ev.data.scalar;
-                if (s.tag) return false;
+                if (s.tag || !nameEnds(ev.start_mark, s.anchor)) return false;
+                // Block texts ('|', '>') keep or drop their last blanks otherwise in each reader.
+                if (s.style == YAML_LITERAL_SCALAR_STYLE || s.style == YAML_FOLDED_SCALAR_STYLE) return false;
+                // The full reader ends a text after an anchor at its line's end.
+                if (s.anchor && ev.start_mark.line != ev.end_mark.line) return false;
                 const std::string_view value(reinterpret_cast<const char*>(s.value), s.length);
                 const bool plain = s.style == YAML_PLAIN_SCALAR_STYLE;
                 if (plain && value == "<<") return false;  // a merge key
+                // Inside brackets the two readers end a plain text at a '?' or a ':' differently,
+                // and only the fast one takes a text over several lines.
+                if (flowDepth_ > 0 && ((plain && value.find_first_of("?:") != std::string_view::npos) ||
+                                       ev.start_mark.line != ev.end_mark.line))
+                    return false;
+                if (explicitKeyInFlow(ev.start_mark) || (flowDepth_ > 0 && keyOverLines(ev.end_mark))) return false;
                 NodeData n;
                 setMark(n, places_.mark(ev.start_mark));
                 if (plain && (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL")) {
                     n.kind = YamlKind::Null;
-                    if (value.empty() && !s.anchor) setMark(n, places_.nextToken(ev.start_mark));
+                    if (value.empty() && !s.anchor) {
+                        const NodeData* block = open_.empty() ? nullptr : &data_.nodes[open_.back().node];
+                        setMark(n, places_.nextToken(ev.start_mark, block ? indentOf(open_.back(), ev.start_mark) : -1,
+                                                     block && block->kind == YamlKind::Sequence));
+                    }
                 } else {
                     n.kind = YamlKind::Scalar;
                     n.plain = plain;
@@ -252,19 +295,27 @@ private:
             case YAML_MAPPING_START_EVENT: {
                 const bool seq = ev.type == YAML_SEQUENCE_START_EVENT;
                 if (seq ? ev.data.sequence_start.tag : ev.data.mapping_start.tag) return false;
-                if (open_.size() >= kMaxNativeDepth) return false;
+                if (!nameEnds(ev.start_mark, seq ? ev.data.sequence_start.anchor : ev.data.mapping_start.anchor))
+                    return false;
+                if (open_.size() >= kMaxNativeDepth || explicitKeyInFlow(ev.start_mark)) return false;
+                if (flowDepth_ > 0 && nextIsKey()) return false;  // a list or map as a key, inside brackets
                 NodeData n;
                 n.kind = seq ? YamlKind::Sequence : YamlKind::Map;
                 setMark(n, places_.mark(ev.start_mark));
                 const uint32_t index = add(n);
                 name(index, seq ? ev.data.sequence_start.anchor : ev.data.mapping_start.anchor);
-                open_.push_back({index, pending_.size()});
+                const bool flow = seq ? ev.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
+                                      : ev.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
+                open_.push_back({index, pending_.size(), flow,
+                                 (seq ? ev.data.sequence_start.anchor : ev.data.mapping_start.anchor) != nullptr});
+                flowDepth_ += flow ? 1 : 0;
                 return true;
             }
             case YAML_SEQUENCE_END_EVENT:
             case YAML_MAPPING_END_EVENT: {
                 const Open o = open_.back();
                 open_.pop_back();
+                flowDepth_ -= o.flow ? 1 : 0;
                 NodeData& n = data_.nodes[o.node];
                 n.first = static_cast<uint32_t>(data_.children.size());
                 const size_t kids = pending_.size() - o.firstPending;
@@ -294,21 +345,74 @@ private:
         return index;
     }
 
+    // Whether an anchor or alias name written at `m` ("&name", "*name") ends where the full
+    // reader ends it too: the fast one stops at the first character other than a letter, a
+    // digit, '-' or '_', the full one only at a blank, a break or a bracket or comma.
+    bool nameEnds(const yaml_mark_t& m, const yaml_char_t* anchor) const {
+        if (!anchor) return true;
+        const size_t after = places_.offset(m.line, m.column) + 1 + std::char_traits<char>::length(reinterpret_cast<const char*>(anchor));
+        if (after >= text_.size()) return true;
+        const char c = text_[after];
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
+    }
+
+    // Inside brackets a '?' always starts an explicit key for the fast reader: a node that
+    // follows one is for the full reader.
+    bool explicitKeyInFlow(const yaml_mark_t& m) const {
+        if (flowDepth_ == 0) return false;
+        size_t at = places_.offset(m.line, m.column);
+        while (at > 0 && (text_[at - 1] == ' ' || text_[at - 1] == '\t' || text_[at - 1] == '\n' || text_[at - 1] == '\r')) --at;
+        return at > 0 && text_[at - 1] == '?';
+    }
+
+    // The column a block is indented to: where it starts, or for one with an anchor (which
+    // starts at the '&'), where its first key or its first '-' stands. `inside` is the place of
+    // a node of the block.
+    int indentOf(const Open& o, const yaml_mark_t& inside) const {
+        const NodeData& block = data_.nodes[o.node];
+        if (!o.anchored) return block.column;
+        if (block.kind == YamlKind::Map) return data_.nodes[pending_[o.firstPending]].column;
+        size_t at = pending_.size() > o.firstPending ? places_.offsetOfBytes(data_.nodes[pending_[o.firstPending]])
+                                                     : places_.offset(inside.line, inside.column);
+        while (at > 0 && text_[at - 1] != '-' && text_[at - 1] != '\n') --at;
+        return at > 0 && text_[at - 1] == '-' ? places_.at(at - 1).column : block.column;
+    }
+
+    // Whether the node about to be added is a key of the innermost open map.
+    bool nextIsKey() const {
+        return !open_.empty() && data_.nodes[open_.back().node].kind == YamlKind::Map &&
+               (pending_.size() - open_.back().firstPending) % 2 == 0;
+    }
+
+    // Inside brackets the full reader wants a key and its ':' (or the ',' or '}' after it) on
+    // one line, and reads a ':' on the next line after a list's item as an error.
+    bool keyOverLines(const yaml_mark_t& end) const {
+        size_t at = places_.offset(end.line, end.column);
+        while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) ++at;
+        if (at >= text_.size() || (text_[at] != '\n' && text_[at] != '\r' && text_[at] != '#')) return false;
+        if (nextIsKey()) return true;
+        while (at < text_.size()) {
+            const char c = text_[at];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') ++at;
+            else if (c == '#') while (at < text_.size() && text_[at] != '\n') ++at;
+            else break;
+        }
+        return at < text_.size() && text_[at] == ':';
+    }
+
     // A later anchor of the same name wins, as in the full reader.
     void name(uint32_t index, const yaml_char_t* anchor) {
         if (anchor) anchors_[reinterpret_cast<const char*>(anchor)] = index;
     }
 
-    struct Open {
-        uint32_t node;
-        size_t firstPending;
-    };
+    std::string_view text_;
     Places places_;
     bool refused_;
     yaml_parser_t parser_;
     DocData data_;
     Stage stage_ = Stage::BeforeDocument;
     std::vector<Open> open_;
+    int flowDepth_ = 0;
     std::vector<uint32_t> pending_;  // children of the open collections, innermost last
     std::unordered_map<std::string, uint32_t> anchors_;
 };
