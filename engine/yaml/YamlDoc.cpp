@@ -94,11 +94,11 @@ size_t YamlDoc::nodeCount() const { return data_->nodes.size(); }
 
 namespace {
 
-// Past this nesting the full reader decides (it refuses 2000 levels with its own message).
+// Past this nesting yaml-cpp decides (it refuses 2000 levels with its own message).
 constexpr size_t kMaxNativeDepth = 500;
 
-// Where the fast reader's places (lines, and columns in characters) fall in the text's bytes,
-// for the full reader counts columns in bytes.
+// Where libyaml's places (lines, and columns in characters) fall in the text's bytes,
+// for yaml-cpp counts columns in bytes.
 class Places {
 public:
     explicit Places(std::string_view text) : text_(text) {
@@ -168,8 +168,8 @@ private:
     bool ascii_ = true;
 };
 
-// The texts the fast reader would read otherwise than the full one: other encodings than
-// UTF-8 (the full reader guesses them from zero bytes), line breaks only one of them knows
+// The texts libyaml would read otherwise than yaml-cpp: other encodings than
+// UTF-8 (yaml-cpp guesses them from zero bytes), line breaks only one of them knows
 // (a carriage return alone, the Unicode breaks), and explicit keys ("? " outside comments),
 // whose places the two readers put apart.
 bool outsideTheModel(std::string_view text) {
@@ -204,7 +204,7 @@ public:
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
-    // False when the text is for the full reader.
+    // False when the text is for yaml-cpp.
     bool run() {
         if (refused_) return false;
         for (;;) {
@@ -250,7 +250,7 @@ private:
             case YAML_ALIAS_EVENT: {
                 if (!nameEnds(ev.start_mark, ev.data.alias.anchor)) return false;
                 const auto it = anchors_.find(reinterpret_cast<const char*>(ev.data.alias.anchor));
-                if (it == anchors_.end()) return false;  // the full reader names the unknown anchor
+                if (it == anchors_.end()) return false;  // yaml-cpp names the unknown anchor
                 for (const Open& o : open_)
                     if (o.node == it->second) return false;  // a collection inside itself
                 if (!open_.empty()) pending_.push_back(it->second);
@@ -261,13 +261,13 @@ private:
                 if (s.tag || !nameEnds(ev.start_mark, s.anchor)) return false;
                 // Block texts ('|', '>') keep or drop their last blanks otherwise in each reader.
                 if (s.style == YAML_LITERAL_SCALAR_STYLE || s.style == YAML_FOLDED_SCALAR_STYLE) return false;
-                // The full reader ends a text after an anchor at its line's end.
+                // After an anchor, yaml-cpp may end a text at its line's end.
                 if (s.anchor && ev.start_mark.line != ev.end_mark.line) return false;
                 const std::string_view value(reinterpret_cast<const char*>(s.value), s.length);
                 const bool plain = s.style == YAML_PLAIN_SCALAR_STYLE;
                 if (plain && value == "<<") return false;  // a merge key
                 // Inside brackets the two readers end a plain text at a '?' or a ':' differently,
-                // and only the fast one takes a text over several lines.
+                // and only libyaml takes a text over several lines.
                 if (flowDepth_ > 0 && ((plain && value.find_first_of("?:") != std::string_view::npos) ||
                                        ev.start_mark.line != ev.end_mark.line))
                     return false;
@@ -345,9 +345,9 @@ private:
         return index;
     }
 
-    // Whether an anchor or alias name written at `m` ("&name", "*name") ends where the full
-    // reader ends it too: the fast one stops at the first character other than a letter, a
-    // digit, '-' or '_', the full one only at a blank, a break or a bracket or comma.
+    // Whether an anchor or alias name written at `m` ("&name", "*name") ends where yaml-cpp
+    // ends it too: libyaml stops at the first character other than a letter, a
+    // digit, '-' or '_', yaml-cpp only at a blank, a break or a bracket or comma.
     bool nameEnds(const yaml_mark_t& m, const yaml_char_t* anchor) const {
         if (!anchor) return true;
         const size_t after = places_.offset(m.line, m.column) + 1 + std::char_traits<char>::length(reinterpret_cast<const char*>(anchor));
@@ -356,8 +356,8 @@ private:
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '[' || c == ']' || c == '{' || c == '}';
     }
 
-    // Inside brackets a '?' always starts an explicit key for the fast reader: a node that
-    // follows one is for the full reader.
+    // Inside brackets a '?' always starts an explicit key for libyaml: a node that
+    // follows one is for yaml-cpp.
     bool explicitKeyInFlow(const yaml_mark_t& m) const {
         if (flowDepth_ == 0) return false;
         size_t at = places_.offset(m.line, m.column);
@@ -384,7 +384,7 @@ private:
                (pending_.size() - open_.back().firstPending) % 2 == 0;
     }
 
-    // Inside brackets the full reader wants a key and its ':' (or the ',' or '}' after it) on
+    // Inside brackets yaml-cpp wants a key and its ':' (or the ',' or '}' after it) on
     // one line, and reads a ':' on the next line after a list's item as an error.
     bool keyOverLines(const yaml_mark_t& end) const {
         size_t at = places_.offset(end.line, end.column);
@@ -400,7 +400,7 @@ private:
         return at < text_.size() && text_[at] == ':';
     }
 
-    // A later anchor of the same name wins, as in the full reader.
+    // A later anchor of the same name wins, as in yaml-cpp.
     void name(uint32_t index, const yaml_char_t* anchor) {
         if (anchor) anchors_[reinterpret_cast<const char*>(anchor)] = index;
     }
@@ -417,7 +417,7 @@ private:
     std::unordered_map<std::string, uint32_t> anchors_;
 };
 
-// Builds a document from the full reader's tree, a node it shares (an alias) once.
+// Builds a document from yaml-cpp's tree, a node it shares (an alias) once.
 class Converter {
 public:
     explicit Converter(DocData& data) : data_(data) {}

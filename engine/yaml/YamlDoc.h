@@ -1,10 +1,10 @@
 #pragma once
 // A read-only YAML document for the engine's file readers: maps (keys in file order), lists,
-// texts and nulls, each with the place it starts. One vector of nodes and one buffer of texts
-// per document, read by a fast C reader; a text that reader refuses, or one that uses what
-// this document does not model (anchors and aliases, tags, several documents, directives,
-// merge keys), is read by the full YAML reader instead, so its errors and its answers read as
-// they always did.
+// texts and nulls, each with the place it starts as yaml-cpp counts it, and aliases shared.
+// One vector of nodes and one buffer of texts per document, read by libyaml (several times
+// faster); a text libyaml refuses, or one where the two readers part (tags, merge keys,
+// explicit keys, block texts, several documents, directives and a few more), is read by
+// yaml-cpp instead, so its errors and its answers read as they always did.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,8 +18,8 @@ class Node;
 
 namespace dw {
 
-// A place in the text, counted from 0 as the YAML reader counts it; -1 where a node has no
-// place (the null of an empty document).
+// A place in the text, counted from 0 as yaml-cpp counts it (columns in bytes); -1 where a
+// node has no place (the null of an empty document).
 struct YamlMark {
     int line = -1;
     int column = -1;
@@ -113,12 +113,12 @@ public:
     ~YamlDoc();
 
     // Reads the first document of `text` (an empty text is one null without a place).
-    // Throws the YAML reader's own exception (YAML::Exception) when the text is not YAML.
+    // Throws yaml-cpp's own exception (YAML::Exception) when the text is not YAML.
     static YamlDoc parse(std::string_view text);
-    // The same document made from the YAML reader's tree (what parse does when it hands a
+    // The same document made from yaml-cpp's tree (what parse does when it hands a
     // text over); nodes the tree shares (aliases) stay shared.
     static YamlDoc fromYamlCpp(const YAML::Node& root);
-    // Whether parse would hand this text to the YAML reader (for tests and benchmarks).
+    // Whether parse would hand this text to yaml-cpp (for tests and the fuzzer).
     static bool needsFullReader(std::string_view text);
 
     // Nodes stay valid while the document lives, moved or not.
