@@ -26,6 +26,10 @@ std::atomic<std::uint64_t> nextStamp{1};
 void Transform::invalidate() {
     if (dirty_) return;
     dirty_ = true;
+    invalidateChildren();
+}
+
+void Transform::invalidateChildren() {
     for (Object* k : owner_.children_) k->transform_.invalidate();
 }
 
@@ -90,9 +94,21 @@ Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
     return Vec3(safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z));
 }
 
-void Transform::newTurn(const Vec3& eulerDegrees) {
+void Transform::newTurn(Vec3 eulerDegrees) {
     lastTurn_ = eulerDegrees;
     lastTurnQuat_ = eulerToQuat(eulerDegrees);
+    const Quat& t = lastTurnQuat_;
+    turnIsYaw_ = t.x == 0.0f && t.z == 0.0f && t.w > 0.0f && std::isnormal(t.w) && std::isnormal(t.y);
+}
+
+void Transform::turnByLast() {
+    // The product of two unit quaternions is unit to a few ulps: one Newton step towards
+    // 1/|q| (from 1) brings it back with no square root or division on the way. One further
+    // off (a rotation set from outside) is normalised in full.
+    const Quat q = localRotation_ * lastTurnQuat_;
+    const float d = glm::dot(q, q);
+    localRotation_ = std::abs(d - 1.0f) < 1e-4f ? q * ((3.0f - d) * 0.5f) : glm::normalize(q);
+    touch();
 }
 
 void Transform::rotateAround(const Vec3& worldAxis, float degrees) {

@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects and their transforms.
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,7 +55,7 @@ public:
     Mat4 worldToLocal() const;
 
     Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
-    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 forward() const { return forwardOf(rotation()); }
     Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
 
     Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
@@ -83,10 +84,14 @@ public:
     std::uint64_t worldStamp() const;
 
 private:
-    void newTurn(const Vec3& eulerDegrees);
+    void newTurn(Vec3 eulerDegrees);  // by value: the caller's turn stays in registers
+    // rotate() by the last turn's quaternion, in general: out of line, so that the short case
+    // keeps its values in registers.
+    void turnByLast();
     // A local change: the world poses cached here and below are stale.
     void touch();
     void invalidate();
+    void invalidateChildren();
     // Computes the cached world pose of an object with a parent (the same sums as before the
     // cache, so poses come out bit for bit the same).
     void refresh() const;
@@ -105,11 +110,17 @@ private:
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable Vec3 worldScale_{1, 1, 1};
     mutable std::uint64_t stamp_ = 0;
-    mutable bool dirty_ = true;
+    // Not a bool: a store to a char may alias anything, and the poses a script reads after
+    // a change would all be loaded again.
+    mutable std::uint32_t dirty_ = true;
     // The last turn rotate() was given and its quaternion: a script turns by the same step
     // frame after frame, and the sines are worked out once.
     Vec3 lastTurn_{0, 0, 0};
     Quat lastTurnQuat_{1, 0, 0, 0};
+    // The last turn is about the vertical alone: its quaternion's x and z are zeros, its w
+    // positive and w and y not tiny (no product of them with a unit rotation's parts is lost
+    // to underflow), which rotate() has a shorter product for.
+    bool turnIsYaw_ = false;
 };
 
 class Object : public std::enable_shared_from_this<Object> {
@@ -223,14 +234,31 @@ inline Quat Transform::rotation() const {
 }
 inline void Transform::rotate(const Vec3& eulerDegrees) {
     if (eulerDegrees.x == 0.0f && eulerDegrees.y == 0.0f && eulerDegrees.z == 0.0f) return;
-    if (eulerDegrees != lastTurn_) newTurn(eulerDegrees);
-    // The product of two unit quaternions is unit to a few ulps: one Newton step towards
-    // 1/|q| (from 1) brings it back with no square root or division on the way. One further
-    // off (a rotation set from outside) is normalised in full.
-    const Quat q = localRotation_ * lastTurnQuat_;
-    const float d = glm::dot(q, q);
-    localRotation_ = std::abs(d - 1.0f) < 1e-4f ? q * ((3.0f - d) * 0.5f) : glm::normalize(q);
-    touch();
+    // Compared bit for bit: a turn of -0 and one of +0 make the same quaternion, and one is
+    // enough to work out again.
+    auto differ = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b); };
+    if (differ(eulerDegrees.x, lastTurn_.x) | differ(eulerDegrees.y, lastTurn_.y) | differ(eulerDegrees.z, lastTurn_.z))
+        newTurn(eulerDegrees);
+    const Quat& p = localRotation_;
+    // Most turns are about the vertical alone, and most objects that turn so have never turned
+    // otherwise: x and z are +0 and stay +0 (the turn's w is positive), and only w and y need
+    // working out. The plain product adds zeros to these two sums, which could change only the
+    // sign of a zero sum of two zero products: a rotation far from unit, left to the plain
+    // product.
+    if (turnIsYaw_ && (std::bit_cast<std::uint32_t>(p.x) | std::bit_cast<std::uint32_t>(p.z)) == 0) {
+        const float c = lastTurnQuat_.w;
+        const float s = lastTurnQuat_.y;
+        const float w = p.w * c - p.y * s;
+        const float y = p.w * s + p.y * c;
+        const float d = w * w + y * y;  // the dot of (w, +0, y, +0), to the bit
+        if (std::abs(d - 1.0f) < 1e-4f) {
+            const float k = (3.0f - d) * 0.5f;
+            storeWhole(localRotation_, Quat(w * k, 0.0f, y * k, 0.0f));
+            touch();
+            return;
+        }
+    }
+    turnByLast();
 }
 
 inline Transform& Component::transform() const { return object_->transform(); }
@@ -244,7 +272,7 @@ inline void Transform::touch() {
     // so its children are looked at every time.
     if (dirty_ && owner_.parent_) return;
     dirty_ = true;
-    for (Object* k : owner_.children_) k->transform_.invalidate();
+    if (!owner_.children_.empty()) invalidateChildren();
 }
 
 }  // namespace dw
