@@ -2,6 +2,7 @@
 // Vector maths conventions of the engine: y up, +z forward, +x right, angles in degrees.
 // Euler angles (x pitch, y yaw, z roll) are applied z, then x, then y.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -24,6 +25,13 @@ float deltaAngle(float current, float target);
 Quat slerp(const Quat& a, const Quat& b, float t);  // t clamped to 0..1
 // Rotation that looks along forward with the given up (forward = +z of the result).
 Quat lookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
+
+// The bits of a float (std::bit_cast is missing from the web build's library).
+inline std::uint32_t floatBits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
 
 // q * (0, 0, 1), to the bit for every finite q, with the multiplies by 0 and 1 of the
 // general product left out. Those only ever add zeros: what they change is the sign of a zero

@@ -1,6 +1,5 @@
 #pragma once
 // Scene objects and their transforms.
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -236,7 +235,7 @@ inline void Transform::rotate(const Vec3& eulerDegrees) {
     if (eulerDegrees.x == 0.0f && eulerDegrees.y == 0.0f && eulerDegrees.z == 0.0f) return;
     // Compared bit for bit: a turn of -0 and one of +0 make the same quaternion, and one is
     // enough to work out again.
-    auto differ = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) ^ std::bit_cast<std::uint32_t>(b); };
+    auto differ = [](float a, float b) { return floatBits(a) ^ floatBits(b); };
     if (differ(eulerDegrees.x, lastTurn_.x) | differ(eulerDegrees.y, lastTurn_.y) | differ(eulerDegrees.z, lastTurn_.z))
         newTurn(eulerDegrees);
     const Quat& p = localRotation_;
@@ -245,7 +244,7 @@ inline void Transform::rotate(const Vec3& eulerDegrees) {
     // working out. The plain product adds zeros to these two sums, which could change only the
     // sign of a zero sum of two zero products: a rotation far from unit, left to the plain
     // product.
-    if (turnIsYaw_ && (std::bit_cast<std::uint32_t>(p.x) | std::bit_cast<std::uint32_t>(p.z)) == 0) {
+    if (turnIsYaw_ && (floatBits(p.x) | floatBits(p.z)) == 0) {
         const float c = lastTurnQuat_.w;
         const float s = lastTurnQuat_.y;
         const float w = p.w * c - p.y * s;

@@ -4,7 +4,6 @@
 // not the one read from a +0, and replays compare poses to the bit).
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,13 +22,13 @@ using dw::Vec3;
 
 std::string bitsOf(float f) {
     std::ostringstream s;
-    s << f << " [" << std::hex << std::bit_cast<std::uint32_t>(f) << "]";
+    s << f << " [" << std::hex << dw::floatBits(f) << "]";
     return s.str();
 }
 
 ::testing::AssertionResult SameBits(const char* ae, const char* be, const Quat& a, const Quat& b) {
     for (int i = 0; i < 4; ++i)
-        if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i]))
+        if (dw::floatBits(a[i]) != dw::floatBits(b[i]))
             return ::testing::AssertionFailure() << ae << " and " << be << " differ in part " << i << " (x y z w): "
                                                  << bitsOf(a[i]) << " vs " << bitsOf(b[i]);
     return ::testing::AssertionSuccess();
@@ -37,7 +36,7 @@ std::string bitsOf(float f) {
 
 ::testing::AssertionResult SameBitsV(const char* ae, const char* be, const Vec3& a, const Vec3& b) {
     for (int i = 0; i < 3; ++i)
-        if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i]))
+        if (dw::floatBits(a[i]) != dw::floatBits(b[i]))
             return ::testing::AssertionFailure() << ae << " and " << be << " differ in part " << i << ": "
                                                  << bitsOf(a[i]) << " vs " << bitsOf(b[i]);
     return ::testing::AssertionSuccess();
