@@ -67,7 +67,7 @@ public:
     // Rotates about a world axis by degrees.
     void rotateAround(const Vec3& worldAxis, float degrees);
     void lookAt(const Vec3& worldTarget, const Vec3& worldUp = Vec3(0, 1, 0));
-    void translate(const Vec3& world) { setPosition(position() + world); }
+    inline void translate(const Vec3& world);
 
     // Hierarchy.
     Transform* parent() const;
@@ -225,6 +225,15 @@ inline void Transform::setPosition(const Vec3& world) {
         setPositionUnderParent(world);
     } else {
         localPosition_ = world;
+        touch();
+    }
+}
+inline void Transform::translate(const Vec3& world) {
+    // setPosition(position() + world), with the parent looked at once.
+    if (owner_.parent_) {
+        setPositionUnderParent(positionUnderParent() + world);
+    } else {
+        localPosition_ = localPosition_ + world;
         touch();
     }
 }
