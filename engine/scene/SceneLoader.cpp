@@ -495,7 +495,12 @@ std::shared_ptr<Object> readPrefab(Context& cx, const Fields& n, const YamlNode&
     }
     // Held while this include is read: the process's kept texts may let it go meanwhile.
     const std::shared_ptr<const YamlDoc> kept = cached->second.doc;
-    if (!kept || kept->root().isNull()) return nullptr;  // reported when it was first read
+    if (!kept) return nullptr;  // reported when it was first read
+    if (kept->root().isNull()) {
+        // Empty, "~" or only comments: the include would vanish without a word.
+        addProblem(cx, rel + ":1: object: the prefab file is empty");
+        return nullptr;
+    }
     cx.bytes += cached->second.bytes;
     if (cx.bytes > SceneLoader::kMaxLoadBytes) {
         if (!cx.overBytes)

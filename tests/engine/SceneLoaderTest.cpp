@@ -193,6 +193,10 @@ std::vector<Problem> problems() {
          "prefabs/Wrong.yaml:4: Probe.count: expected integer"},
         {"prefab that is a list", "objects:\n  - prefab: prefabs/List.yaml\n",
          "prefabs/List.yaml:1: object: a prefab file holds one object"},
+        {"prefab that is empty", "objects:\n  - prefab: prefabs/Empty.yaml\n",
+         "prefabs/Empty.yaml:1: object: the prefab file is empty"},
+        {"prefab that is only a null", "objects:\n  - prefab: prefabs/Tilde.yaml\n",
+         "prefabs/Tilde.yaml:1: object: the prefab file is empty"},
         {"path on a plain object", "objects:\n  - name: A\n    path: B\n",
          "bad.yaml:3: path: only a prefab entry takes path"},
         {"set entry not a map", "objects:\n  - prefab: prefabs/Plain.yaml\n    set:\n      - Kid\n",
@@ -224,6 +228,8 @@ protected:
         write("prefabs/Broken.yaml", "name: Broken\ncomponents:\n  - {type: Probe, speed: [1\n");
         write("prefabs/Wrong.yaml", "name: Wrong\ncomponents:\n  - type: Probe\n    count: x\n");
         write("prefabs/List.yaml", "- name: Listed\n");
+        write("prefabs/Empty.yaml", "# to be drawn\n");
+        write("prefabs/Tilde.yaml", "~\n");
         write("prefabs/Plain.yaml", "name: Plain\nchildren:\n  - name: Kid\n");
         std::ofstream(root / "outside.yaml") << "name: Outside\n";
         scenes().load("Start");
