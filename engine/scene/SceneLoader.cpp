@@ -105,21 +105,13 @@ bool spend(Context& cx, const YamlNode& at, size_t count) {
 // The entries of a map (none for anything else), looked up by key text.
 class Fields {
 public:
-    explicit Fields(const YamlNode& n) {
-        if (!n.isMap()) return;
-        entries_.reserve(n.size());
-        for (const auto [k, v] : n.entries()) entries_.emplace_back(k, v);
-    }
-    // The value of the first entry whose key is this text, or null (as the reader's own lookup).
-    const YamlNode* find(std::string_view key) const {
-        for (const auto& [k, v] : entries_)
-            if (k.isScalar() && k.scalar() == key) return &v;
-        return nullptr;
-    }
-    const std::vector<std::pair<YamlNode, YamlNode>>& entries() const { return entries_; }
+    explicit Fields(const YamlNode& n) : map_(n.isMap() ? n : YamlNode()) {}
+    // The value of the first entry whose key is this text; undefined when there is none.
+    YamlNode find(std::string_view key) const { return map_[key]; }
+    YamlEntries entries() const { return map_.entries(); }
 
 private:
-    std::vector<std::pair<YamlNode, YamlNode>> entries_;
+    YamlNode map_;
 };
 
 // The YAML reader's own reading of a text as a value (0x1f, 017, .inf, yes, On...).
@@ -306,15 +298,15 @@ void readComponents(Context& cx, Object& obj, const YamlNode& list, Object* scop
         const YamlNode c = list[i];
         if (!spend(cx, c, c.isMap() ? c.size() : 1)) return;  // the component and each of its fields
         const Fields fields(c);
-        const YamlNode* typeNode = fields.find("type");
-        if (!c.isMap() || !typeNode || !typeNode->isScalar()) {
+        const YamlNode typeNode = fields.find("type");
+        if (!c.isMap() || !typeNode || !typeNode.isScalar()) {
             error(cx, c, "components", "each component needs a type");
             continue;
         }
-        const std::string typeName = typeNode->text();
+        const std::string typeName = typeNode.text();
         const TypeInfo* type = cx.engine.registry.find(typeName);
         if (!type) {
-            error(cx, *typeNode, "type", "unknown component or script \"" + typeName + "\"");
+            error(cx, typeNode, "type", "unknown component or script \"" + typeName + "\"");
             continue;
         }
         // An override of a prefab's component sets the fields of the one already there.
@@ -329,9 +321,9 @@ void readComponents(Context& cx, Object& obj, const YamlNode& list, Object* scop
             comp = cx.engine.registry.make(typeName, cx.engine);
             obj.attach(comp);
         }
-        if (const YamlNode* enabled = fields.find("enabled")) {
+        if (const YamlNode enabled = fields.find("enabled")) {
             FieldValue v;
-            if (!parseScalarKind(FieldKind::Flag, *enabled, v)) error(cx, *enabled, "enabled", "expected flag");
+            if (!parseScalarKind(FieldKind::Flag, enabled, v)) error(cx, enabled, "enabled", "expected flag");
             else comp->setEnabled(v.flag);
         }
         setComponentFields(cx, *comp, *type, fields, scopeRoot);
@@ -360,36 +352,36 @@ bool readObjectKeys(Context& cx, Object& obj, const Fields& n, Entry entry) {
         else error(cx, keyNode, key, "unknown object field");
         ok = false;
     }
-    if (const YamlNode* name = n.find("name")) {
-        if (!name->isScalar()) error(cx, *name, "name", "expected text");
-        else obj.setName(name->text());
+    if (const YamlNode name = n.find("name")) {
+        if (!name.isScalar()) error(cx, name, "name", "expected text");
+        else obj.setName(name.text());
     }
-    if (const YamlNode* tag = n.find("tag")) {
-        if (!tag->isScalar()) error(cx, *tag, "tag", "expected text");
-        else obj.setTag(tag->text());
+    if (const YamlNode tag = n.find("tag")) {
+        if (!tag.isScalar()) error(cx, tag, "tag", "expected text");
+        else obj.setTag(tag.text());
     }
     FieldValue v;
-    if (const YamlNode* active = n.find("active")) {
-        if (!parseScalarKind(FieldKind::Flag, *active, v)) error(cx, *active, "active", "expected flag");
+    if (const YamlNode active = n.find("active")) {
+        if (!parseScalarKind(FieldKind::Flag, active, v)) error(cx, active, "active", "expected flag");
         else obj.setActive(v.flag);
     }
-    if (const YamlNode* survive = n.find("survive")) {
-        if (!parseScalarKind(FieldKind::Flag, *survive, v)) error(cx, *survive, "survive", "expected flag");
+    if (const YamlNode survive = n.find("survive")) {
+        if (!parseScalarKind(FieldKind::Flag, survive, v)) error(cx, survive, "survive", "expected flag");
         else obj.setSurvivesLoads(v.flag);
     }
     Vec4 vec;
-    if (const YamlNode* position = n.find("position")) {
-        if (!readVec(*position, 3, 3, vec)) error(cx, *position, "position", "expected [x, y, z]");
+    if (const YamlNode position = n.find("position")) {
+        if (!readVec(position, 3, 3, vec)) error(cx, position, "position", "expected [x, y, z]");
         else obj.transform().setLocalPosition(Vec3(vec));
     }
-    if (const YamlNode* rotation = n.find("rotation")) {
-        if (!readVec(*rotation, 3, 3, vec)) error(cx, *rotation, "rotation", "expected [x, y, z] in degrees");
+    if (const YamlNode rotation = n.find("rotation")) {
+        if (!readVec(rotation, 3, 3, vec)) error(cx, rotation, "rotation", "expected [x, y, z] in degrees");
         else obj.transform().setLocalEulerAngles(Vec3(vec));
     }
-    if (const YamlNode* scale = n.find("scale")) {
+    if (const YamlNode scale = n.find("scale")) {
         double sc;
-        if (readNumber(*scale, sc)) obj.transform().setLocalScale(Vec3(static_cast<float>(sc)));
-        else if (!readVec(*scale, 3, 3, vec)) error(cx, *scale, "scale", "expected [x, y, z] or a number");
+        if (readNumber(scale, sc)) obj.transform().setLocalScale(Vec3(static_cast<float>(sc)));
+        else if (!readVec(scale, 3, 3, vec)) error(cx, scale, "scale", "expected [x, y, z] or a number");
         else obj.transform().setLocalScale(Vec3(vec));
     }
     return ok;
@@ -523,36 +515,36 @@ std::shared_ptr<Object> readPrefab(Context& cx, const Fields& n, const YamlNode&
     if (!obj) return nullptr;
     // The including entry's own keys override the prefab's root.
     readObjectKeys(cx, *obj, n, Entry::Prefab);
-    if (const YamlNode* components = n.find("components")) readComponents(cx, *obj, *components, scopeRoot, true);
-    if (const YamlNode* set = n.find("set")) {
-        if (!set->isSequence()) {
-            error(cx, *set, "set", "expected a list of overrides");
+    if (const YamlNode components = n.find("components")) readComponents(cx, *obj, components, scopeRoot, true);
+    if (const YamlNode set = n.find("set")) {
+        if (!set.isSequence()) {
+            error(cx, set, "set", "expected a list of overrides");
         } else {
-            for (size_t i = 0; i < set->size(); ++i) {
-                const YamlNode o = (*set)[i];
+            for (size_t i = 0; i < set.size(); ++i) {
+                const YamlNode o = set[i];
                 if (!spend(cx, o, o.isMap() ? o.size() : 1)) break;
                 if (!o.isMap()) {
                     error(cx, o, "set", "each override is a map with a path");
                     continue;
                 }
                 const Fields of(o);
-                const YamlNode* path = of.find("path");
-                const std::string p = path && path->isScalar() ? path->text() : "";
+                const YamlNode path = of.find("path");
+                const std::string p = path && path.isScalar() ? path.text() : "";
                 Object* target = childByPath(*obj, p);
                 if (!target) {
                     error(cx, o, "set.path", "no object \"" + p + "\" in the prefab");
                     continue;
                 }
                 readObjectKeys(cx, *target, of, Entry::Set);
-                if (const YamlNode* components = of.find("components"))
-                    readComponents(cx, *target, *components, obj.get(), true);
+                if (const YamlNode components = of.find("components"))
+                    readComponents(cx, *target, components, obj.get(), true);
             }
         }
     }
-    if (const YamlNode* children = n.find("children")) {
-        if (!children->isSequence()) error(cx, *children, "children", "expected a list of objects");
+    if (const YamlNode children = n.find("children")) {
+        if (!children.isSequence()) error(cx, children, "children", "expected a list of objects");
         else
-            for (size_t i = 0; i < children->size(); ++i) readObject(cx, (*children)[i], obj.get(), scopeRoot, depth + 1);
+            for (size_t i = 0; i < children.size(); ++i) readObject(cx, children[i], obj.get(), scopeRoot, depth + 1);
     }
     return obj;
 }
@@ -569,12 +561,12 @@ std::shared_ptr<Object> readObject(Context& cx, const YamlNode& n, Object* paren
         return nullptr;
     }
     const Fields fields(n);
-    if (const YamlNode* prefab = fields.find("prefab")) {
-        if (!prefab->isScalar()) {
-            error(cx, *prefab, "prefab", "expected a file name");
+    if (const YamlNode prefab = fields.find("prefab")) {
+        if (!prefab.isScalar()) {
+            error(cx, prefab, "prefab", "expected a file name");
             return nullptr;
         }
-        return readPrefab(cx, fields, *prefab, parent, scopeRoot, depth);
+        return readPrefab(cx, fields, prefab, parent, scopeRoot, depth);
     }
     auto obj = cx.engine.makeDetached("Object");
     cx.made->push_back(obj);
@@ -582,11 +574,11 @@ std::shared_ptr<Object> readObject(Context& cx, const YamlNode& n, Object* paren
     // Inside a prefab, paths are resolved from the prefab's own root first.
     Object* scope = prefabRoot ? obj.get() : scopeRoot;
     readObjectKeys(cx, *obj, fields, Entry::Plain);
-    if (const YamlNode* components = fields.find("components")) readComponents(cx, *obj, *components, scope, false);
-    if (const YamlNode* children = fields.find("children")) {
-        if (!children->isSequence()) error(cx, *children, "children", "expected a list of objects");
+    if (const YamlNode components = fields.find("components")) readComponents(cx, *obj, components, scope, false);
+    if (const YamlNode children = fields.find("children")) {
+        if (!children.isSequence()) error(cx, children, "children", "expected a list of objects");
         else
-            for (size_t i = 0; i < children->size(); ++i) readObject(cx, (*children)[i], obj.get(), scope, depth + 1);
+            for (size_t i = 0; i < children.size(); ++i) readObject(cx, children[i], obj.get(), scope, depth + 1);
     }
     return obj;
 }
@@ -727,9 +719,9 @@ void readAheadComponents(ReadAhead& ra, const YamlNode& list) {
         const YamlNode c = list[i];
         if (++ra.items > kMaxItems) return;
         const Fields fields(c);
-        const YamlNode* type = fields.find("type");
-        const YamlNode* value = fields.find(ra.field);
-        if (type && type->isScalar() && value && value->isScalar() && ra.seen) ra.seen(type->text(), value->text());
+        const YamlNode type = fields.find("type");
+        const YamlNode value = fields.find(ra.field);
+        if (type && type.isScalar() && value && value.isScalar() && ra.seen) ra.seen(type.text(), value.text());
     }
 }
 
@@ -756,16 +748,16 @@ void readAheadPrefab(ReadAhead& ra, const std::string& rel, int depth, int prefa
 void readAheadObject(ReadAhead& ra, const YamlNode& n, int depth, int prefabDepth) {
     if (depth > SceneLoader::kMaxDepth || !n.isMap() || ++ra.items > kMaxItems) return;
     const Fields fields(n);
-    if (const YamlNode* prefab = fields.find("prefab"); prefab && prefab->isScalar())
-        readAheadPrefab(ra, prefab->text(), depth, prefabDepth);
-    if (const YamlNode* components = fields.find("components")) readAheadComponents(ra, *components);
-    if (const YamlNode* set = fields.find("set"); set && set->isSequence())
-        for (size_t i = 0; i < set->size(); ++i) {
-            const Fields override((*set)[i]);
-            if (const YamlNode* components = override.find("components")) readAheadComponents(ra, *components);
+    if (const YamlNode prefab = fields.find("prefab"); prefab && prefab.isScalar())
+        readAheadPrefab(ra, prefab.text(), depth, prefabDepth);
+    if (const YamlNode components = fields.find("components")) readAheadComponents(ra, components);
+    if (const YamlNode set = fields.find("set"); set && set.isSequence())
+        for (size_t i = 0; i < set.size(); ++i) {
+            const Fields override(set[i]);
+            if (const YamlNode components = override.find("components")) readAheadComponents(ra, components);
         }
-    if (const YamlNode* children = fields.find("children"); children && children->isSequence())
-        for (size_t i = 0; i < children->size(); ++i) readAheadObject(ra, (*children)[i], depth + 1, prefabDepth);
+    if (const YamlNode children = fields.find("children"); children && children.isSequence())
+        for (size_t i = 0; i < children.size(); ++i) readAheadObject(ra, children[i], depth + 1, prefabDepth);
 }
 
 }  // namespace
@@ -818,8 +810,8 @@ void SceneLoader::readAhead(const std::filesystem::path& sceneDir, const std::fi
         const YamlNode doc = kept->root();
         if (!doc.isMap()) return;
         const Fields fields(doc);
-        if (const YamlNode* objects = fields.find("objects"); objects && objects->isSequence())
-            for (size_t i = 0; i < objects->size(); ++i) readAheadObject(ra, (*objects)[i], 0, 0);
+        if (const YamlNode objects = fields.find("objects"); objects && objects.isSequence())
+            for (size_t i = 0; i < objects.size(); ++i) readAheadObject(ra, objects[i], 0, 0);
     } catch (const YAML::Exception&) {
         // Left for the load to report.
     }
