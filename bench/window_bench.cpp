@@ -111,7 +111,18 @@ fs::path windowProgram() {
 struct Launch {
     double toFirstFrameMs = -1;  // from the spawn to the line on its output; -1: never came
     double inProgramMs = -1;     // what the program counted from its own start
+    // The program's own steps, when its line gives them (-1 otherwise): the window open, and
+    // from its first scene being ready to that first frame shown (the driver builds its code
+    // for each program and state met there).
+    double windowOpenMs = -1;
+    double firstDrawMs = -1;
 };
+
+// A number after `label` in the line, or -1.
+double numberAfter(const std::string& line, const std::string& label) {
+    const size_t at = line.find(label);
+    return at == std::string::npos ? -1 : std::strtod(line.c_str() + at + label.size(), nullptr);
+}
 
 // Starts a program, waits for its "first frame presented" line, then for its end.
 Launch launchToFirstFrame(const fs::path& program, const std::vector<std::string>& arguments) {
@@ -149,6 +160,10 @@ Launch launchToFirstFrame(const fs::path& program, const std::vector<std::string
         if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
             result.toFirstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             result.inProgramMs = std::strtod(text.c_str() + at + marker.size(), nullptr);
+            const std::string line = text.substr(at, text.find('\n', at) - at);
+            result.windowOpenMs = numberAfter(line, "window open ");
+            const double scene = numberAfter(line, "scene ");
+            if (scene >= 0) result.firstDrawMs = result.inProgramMs - scene;
             break;
         }
     }
@@ -162,6 +177,9 @@ Launch launchToFirstFrame(const fs::path& program, const std::vector<std::string
 
 // The program's start to its first frame of MainMenu, as a player meets it: a fresh process,
 // the files in the system's cache (one untimed launch first) and a preference store there.
+// Beside the medians: when the window was open, how long the first frame took from the scene
+// being ready (on a software driver mostly the machine code it builds for each program met,
+// which its disk cache keeps only in part), and the start over the bare window's.
 void BM_WindowColdStart(benchmark::State& state) {
     if (!displayUsable()) {
         state.SkipWithError(kNoDisplay);
@@ -187,7 +205,7 @@ void BM_WindowColdStart(benchmark::State& state) {
     launchToFirstFrame(program, game);
     launchToFirstFrame(self, bare);
     // The two take turns, so that both meet the machine in the same state.
-    std::vector<double> wall, inside, bareWall, bareInside;
+    std::vector<double> wall, inside, bareWall, bareInside, windowOpen, firstDraw;
     for (auto _ : state) {
         const Launch b = launchToFirstFrame(self, bare);
         const Launch l = launchToFirstFrame(program, game);
@@ -198,6 +216,8 @@ void BM_WindowColdStart(benchmark::State& state) {
         state.SetIterationTime(l.toFirstFrameMs / 1000.0);
         wall.push_back(l.toFirstFrameMs);
         inside.push_back(l.inProgramMs);
+        if (l.windowOpenMs >= 0) windowOpen.push_back(l.windowOpenMs);
+        if (l.firstDrawMs >= 0) firstDraw.push_back(l.firstDrawMs);
         if (b.toFirstFrameMs >= 0) {
             bareWall.push_back(b.toFirstFrameMs);
             bareInside.push_back(b.inProgramMs);
@@ -208,6 +228,10 @@ void BM_WindowColdStart(benchmark::State& state) {
     state.counters["in_program_ms"] = median(inside);
     state.counters["bare_median_ms"] = median(bareWall);
     state.counters["bare_in_program_ms"] = median(bareInside);
+    state.counters["window_open_ms"] = median(windowOpen);
+    state.counters["first_draw_ms"] = median(firstDraw);
+    // The machine's speed moves both; their ratio much less.
+    if (!bareWall.empty() && median(bareWall) > 0) state.counters["over_bare"] = median(wall) / median(bareWall);
 }
 BENCHMARK(BM_WindowColdStart)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
