@@ -157,10 +157,11 @@ Launch launchToFirstFrame(const fs::path& program, const std::vector<std::string
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
         const size_t at = text.find(marker);
-        if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+        const size_t end = at == std::string::npos ? at : text.find('\n', at);
+        if (end != std::string::npos) {
             result.toFirstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             result.inProgramMs = std::strtod(text.c_str() + at + marker.size(), nullptr);
-            const std::string line = text.substr(at, text.find('\n', at) - at);
+            const std::string line = text.substr(at, end - at);
             result.windowOpenMs = numberAfter(line, "window open ");
             const double scene = numberAfter(line, "scene ");
             if (scene >= 0) result.firstDrawMs = result.inProgramMs - scene;
@@ -231,7 +232,7 @@ void BM_WindowColdStart(benchmark::State& state) {
     state.counters["window_open_ms"] = median(windowOpen);
     state.counters["first_draw_ms"] = median(firstDraw);
     // The machine's speed moves both; their ratio much less.
-    if (!bareWall.empty() && median(bareWall) > 0) state.counters["over_bare"] = median(wall) / median(bareWall);
+    if (median(bareWall) > 0) state.counters["over_bare"] = median(wall) / median(bareWall);
 }
 BENCHMARK(BM_WindowColdStart)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 

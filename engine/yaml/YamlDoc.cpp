@@ -141,8 +141,8 @@ public:
 
     // The place of the next token from `m` on (past blanks, breaks and comments): where the
     // full reader puts an empty value. At the end of the text, the blocks indented past the
-    // last line's column end there, the others at that line's start; `block` is the column of
-    // the block holding the value (-1 for none) and whether it is a list.
+    // last line's column end there, the others at that line's start; `blockColumn` is the column
+    // of the block holding the value (-1 for none), `blockIsList` whether it is a list.
     YamlMark nextToken(const yaml_mark_t& m, int blockColumn, bool blockIsList) const {
         size_t o = offset(m.line, m.column);
         while (o < text_.size()) {
@@ -228,7 +228,6 @@ private:
         bool flow;
         bool anchored;
     };
-
 
     bool handle(const yaml_event_t& ev) {
         switch (ev.type) {

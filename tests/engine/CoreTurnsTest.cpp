@@ -26,16 +26,10 @@ std::string bitsOf(float f) {
     return s.str();
 }
 
-::testing::AssertionResult SameBits(const char* ae, const char* be, const Quat& a, const Quat& b) {
-    for (int i = 0; i < 4; ++i)
-        if (dw::floatBits(a[i]) != dw::floatBits(b[i]))
-            return ::testing::AssertionFailure() << ae << " and " << be << " differ in part " << i << " (x y z w): "
-                                                 << bitsOf(a[i]) << " vs " << bitsOf(b[i]);
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult SameBitsV(const char* ae, const char* be, const Vec3& a, const Vec3& b) {
-    for (int i = 0; i < 3; ++i)
+// Quaternions (parts in glm's order, x y z w) and vectors alike.
+template <typename V>
+::testing::AssertionResult SameBits(const char* ae, const char* be, const V& a, const V& b) {
+    for (int i = 0; i < V::length(); ++i)
         if (dw::floatBits(a[i]) != dw::floatBits(b[i]))
             return ::testing::AssertionFailure() << ae << " and " << be << " differ in part " << i << ": "
                                                  << bitsOf(a[i]) << " vs " << bitsOf(b[i]);
@@ -135,7 +129,7 @@ TEST(CoreTurns, ForwardIsTheGeneralProductsBits) {
         qs.push_back(q);
     for (const Quat& q : qs) {
         SCOPED_TRACE(bitsOf(q.w) + " " + bitsOf(q.x) + " " + bitsOf(q.y) + " " + bitsOf(q.z));
-        EXPECT_PRED_FORMAT2(SameBitsV, dw::forwardOf(q), q * Vec3(0, 0, 1));
+        EXPECT_PRED_FORMAT2(SameBits, dw::forwardOf(q), q * Vec3(0, 0, 1));
     }
 }
 
@@ -155,7 +149,7 @@ TEST(CoreTurns, AChildTurnsAndMovesInTheWorld) {
         local = plainTurn(local, {0, 3, 0});
         ASSERT_PRED_FORMAT2(SameBits, t.localRotation(), local);
         const Vec3 fwd = t.forward();
-        ASSERT_PRED_FORMAT2(SameBitsV, fwd, t.rotation() * Vec3(0, 0, 1));
+        ASSERT_PRED_FORMAT2(SameBits, fwd, t.rotation() * Vec3(0, 0, 1));
         t.translate(fwd * 0.5f);
         world += fwd * 0.5f;
         ASSERT_LT(glm::length(t.position() - world), 1e-4f) << "step " << step;
