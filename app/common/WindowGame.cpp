@@ -114,8 +114,12 @@ std::optional<int> parseWindowArgs(int argc, char** argv, WindowOptions& o) {
 // ---------------------------------------------------------------- start and end
 
 WindowGame::WindowGame(const WindowOptions& options) : options_(options), window_(&log_) {
-    // The graphics driver loads while the game, its sound and its controllers start.
+    // The graphics driver loads while SDL's video, the game, its sound and its controllers
+    // start. Video goes first: the driver's load holds the dynamic loader's lock, which the
+    // sound and controller starts wait for and video's hardly touches. Should video fail
+    // here, opening the window tries again and says why.
     dw::Window::loadDriverAlongside();
+    window_.startVideo(1);
     log_.setEcho(options_.app.echoLog);
     const bool unattended = options_.screenshotAt || options_.benchFrames;
     automated_ = unattended || !options_.followFocus;

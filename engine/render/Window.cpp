@@ -88,23 +88,26 @@ void Window::logLine(const std::string& line) const {
     }
 }
 
-bool Window::open(const WindowConfig& config) {
-    close();
+bool Window::startVideo(int attempts) {
+    if (videoStarted_) return true;
 #ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 #endif
     // A display server under heavy load can refuse a connection now and then; try again
     // briefly before giving up.
-    bool started = false;
-    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+    for (int attempt = 0; attempt < attempts && !videoStarted_; ++attempt) {
         if (attempt > 0) SDL_Delay(100);
-        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
-    if (!started) {
+    return videoStarted_;
+}
+
+bool Window::open(const WindowConfig& config) {
+    closeWindow();
+    if (!startVideo()) {
         logLine(std::string("Window: cannot start SDL video: ") + SDL_GetError());
         return false;
     }
-    videoStarted_ = true;
     waitForDriver();  // the driver is not made to load twice at once
     std::string desktopError;
     if (config.api != GraphicsApi::GLES) {
@@ -171,7 +174,7 @@ bool Window::tryOpen(const WindowConfig& config, bool gles) {
     return true;
 }
 
-void Window::close() {
+void Window::closeWindow() {
     if (context_) {
         if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -181,11 +184,15 @@ void Window::close() {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
+    fullscreen_ = false;
+}
+
+void Window::close() {
+    closeWindow();
     if (videoStarted_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted_ = false;
     }
-    fullscreen_ = false;
 }
 
 glm::ivec2 Window::drawableSize() const {

@@ -46,8 +46,14 @@ public:
     // without opening its window).
     static void waitForDriver();
 
+    // Starts SDL's video, trying up to `attempts` times, unless this window has it started
+    // already. open() calls it; a program may call it sooner, as its start needs none of the
+    // driver and so goes on while the driver loads. False on failure, with SDL's error set.
+    bool startVideo(int attempts = 4);
+
     // Opens the window and makes its context current. False (with a log line) on failure.
     bool open(const WindowConfig& config);
+    // Closes the window and its context, and ends SDL's video.
     void close();
     bool isOpen() const { return window_ != nullptr; }
 
@@ -74,6 +80,7 @@ public:
 
 private:
     bool tryOpen(const WindowConfig& config, bool gles);
+    void closeWindow();
     void logLine(const std::string& line) const;
 
     Log* log_ = nullptr;

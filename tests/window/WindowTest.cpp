@@ -63,6 +63,25 @@ TEST(WindowContext, TheDriverLoadedAlongsideDrawsTheWindowsContext) {
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
+// Video started before the window serves it and a second opening, once: closing ends it.
+TEST(WindowContext, VideoStartedEarlyServesTheWindowAndEndsWithIt) {
+    const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    Log log;
+    log.setEcho(false);
+    Window window(&log);
+    ASSERT_TRUE(window.startVideo(1)) << SDL_GetError();
+    ASSERT_TRUE(window.startVideo());
+    ASSERT_TRUE(window.open(smallWindow(GraphicsApi::DesktopGL))) << log.lines().back();
+    ASSERT_TRUE(window.open(smallWindow(GraphicsApi::DesktopGL))) << log.lines().back();
+    EXPECT_TRUE(window.isOpen());
+    window.close();
+    EXPECT_FALSE(window.isOpen());
+    if (!videoWasUp) {
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    }
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+}
+
 TEST(WindowContext, GlesWindowRunsTheGlesShaders) {
     Log log;
     log.setEcho(false);
