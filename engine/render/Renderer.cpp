@@ -45,6 +45,19 @@ void Renderer::draw(const RenderFrame& frame, int widthPx, int heightPx) {
     glUseProgram(0);
 }
 
+// Makes program current. A software renderer builds a program's code at its first draw, on
+// this thread, so before that the work queued so far goes to its rasteriser threads, which
+// draw it meanwhile: the first frames no longer wait for every program's build and then for
+// all of their drawing. Later uses flush nothing.
+void Renderer::Impl::useProgram(GLuint program) {
+    if (softwareRasteriser &&
+        std::find(drawnPrograms.begin(), drawnPrograms.end(), program) == drawnPrograms.end()) {
+        drawnPrograms.push_back(program);
+        glFlush();
+    }
+    glUseProgram(program);
+}
+
 float Renderer::textWidth(std::string_view text, float pixelSize) {
     Impl& r = *impl_;
     if (!r.ready || !r.font.loaded() || !(pixelSize > 0.0f)) return 0.0f;

@@ -153,6 +153,7 @@ struct Renderer::Impl {
     // A renderer on the CPU (llvmpipe and the like): it bins a whole frame on the calling
     // thread before its rasteriser threads start, unless told to flush part way.
     bool softwareRasteriser = false;
+    std::vector<GLuint> drawnPrograms;  // each program's first use, for useProgram
 
     GLuint programs[kShaderProgramKinds] = {};  // all but the world's, which are kept below
     // The world program is built for each mix of light counts a frame needs.
@@ -257,6 +258,7 @@ struct Renderer::Impl {
     void buildMeshes();
     void buildScreenObjects();
 
+    void useProgram(GLuint program);
     void drawSky(const RenderFrame& frame, const glm::mat4& projection, const glm::mat4& rotation);
     void prepareLights(const RenderFrame& frame);
     uint32_t lightsReaching(glm::vec3 centre, float radius, bool emissive) const;

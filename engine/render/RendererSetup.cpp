@@ -242,6 +242,7 @@ void Renderer::Impl::release() {
     }
     for (GLuint& program : programs) program = 0;
     worldPrograms.clear();
+    drawnPrograms.clear();
     worldVertex = 0;
     meshVao = meshVbo = meshIbo = instanceVbo = skyVao = 0;
     shadowVao = shadowCornerVbo = shadowInstanceVbo = 0;

@@ -218,7 +218,7 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
         if (batch.quads == 0) continue;
         const int program = static_cast<int>(batch.program);
         if (program != current) {
-            glUseProgram(programs[program]);
+            useProgram(programs[program]);
             current = program;
             if (!sized[program]) {
                 glUniform2f(screenSize[program], static_cast<float>(width), static_cast<float>(height));

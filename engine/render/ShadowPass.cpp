@@ -42,7 +42,7 @@ void Renderer::Impl::drawShadows(const RenderFrame& frame, const glm::mat4& view
     stats.shadows = static_cast<int>(shadows.size());
     if (shadows.empty()) return;
 
-    glUseProgram(programs[static_cast<int>(ShaderProgramKind::Shadow)]);
+    useProgram(programs[static_cast<int>(ShaderProgramKind::Shadow)]);
     glUniformMatrix4fv(shadowViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glBindVertexArray(shadowVao);
     glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo);

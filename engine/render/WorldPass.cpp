@@ -39,7 +39,7 @@ void Renderer::Impl::drawSky(const RenderFrame& frame, const glm::mat4& projecti
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glUseProgram(programs[static_cast<int>(ShaderProgramKind::Sky)]);
+    useProgram(programs[static_cast<int>(ShaderProgramKind::Sky)]);
     const glm::mat4 inverse = glm::inverse(projection * rotation);
     glUniformMatrix4fv(sky.inverseViewProj, 1, GL_FALSE, glm::value_ptr(inverse));
     glUniform3fv(sky.top, 1, glm::value_ptr(s.top));
@@ -137,7 +137,7 @@ const Renderer::Impl::WorldProgram* Renderer::Impl::useWorldProgram(uint32_t lig
     const WorldProgram* world =
         worldProgram({directional, popcount(pointBits), popcount(spotBits)});
     if (!world) return nullptr;
-    glUseProgram(world->program);
+    useProgram(world->program);
     glUniformMatrix4fv(world->viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(world->cameraPos, 1, glm::value_ptr(frame.camera.position));
     const glm::vec3 ambient = glm::max(frame.ambient, glm::vec3(0.0f));
