@@ -63,6 +63,7 @@ uniform vec4 uPointColour[8];
 uniform vec4 uSpotPosition[8];   // w: 1 / range^2
 uniform vec4 uSpotDirection[8];  // xyz: the way the cone points, w: cos of the outer half angle
 uniform vec4 uSpotColour[8];     // w: cos of the inner half angle
+uniform float uZero;             // never set, so 0
 
 layout(location = 0) out vec4 fragColour;
 
@@ -115,6 +116,12 @@ void addSpotLight(int i, vec3 n, vec3 v, float nv, inout vec3 diffuse, inout vec
 }
 
 void main() {
+    // Every light mix reads every input, though the unlit ones never here, so that a software
+    // renderer sets up their triangles with one routine, built once, instead of two.
+    if (uZero > 0.5) {
+        fragColour = vec4(vWorldPos + vNormal, vEmissive);
+        return;
+    }
     if (vEmissive > 0.5) {
         fragColour = vColour;
         return;
@@ -205,11 +212,12 @@ layout(location = 5) in vec4 aFill;  // mode (0 none, 1 horizontal, 2 vertical, 
 
 uniform vec2 uScreenSize;
 
+// All but vLocal are the same at the four corners: flat ones cost nothing to interpolate.
 out vec2 vLocal;
-out vec4 vColour;
-out vec4 vOutline;
-out vec4 vRect;
-out vec4 vFill;
+flat out vec4 vColour;
+flat out vec4 vOutline;
+flat out vec4 vRect;
+flat out vec4 vFill;
 
 void main() {
     vLocal = aLocal;
@@ -225,12 +233,13 @@ void main() {
 // DW_SCREEN_FILL), as a software renderer runs every part of a shader for every pixel.
 const char* kScreenFragment = R"(
 in vec2 vLocal;
-in vec4 vColour;
-in vec4 vOutline;
-in vec4 vRect;
-in vec4 vFill;
+flat in vec4 vColour;
+flat in vec4 vOutline;
+flat in vec4 vRect;
+flat in vec4 vFill;
 
 uniform sampler2D uAtlas;
+uniform float uZero;  // never set, so 0
 
 layout(location = 0) out vec4 fragColour;
 
@@ -272,6 +281,9 @@ void main() {
     if (vRect.w > 0.0) colour = mix(vOutline, vColour, clamp(0.5 - (d + vRect.w), 0.0, 1.0));
     fragColour = vec4(colour.rgb, colour.a * coverage);
 #endif
+    // Each screen program reads every input, though never here, so that a software
+    // renderer sets up their triangles with one routine, built once, instead of one each.
+    if (uZero > 0.5) fragColour = vLocal.xyxy + vColour + vOutline + vRect + vFill;
 }
 )";
 
