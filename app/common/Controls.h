@@ -15,7 +15,7 @@ inline constexpr Control kControls[] = {
     {"arrows, WASD", "the stick; in the menus, move the focus between buttons"},
     {"Space", "hold boost"},
     {"Enter", "OK on the objective panel; in the menus, press the focused button"},
-    {"Escape", "back: the pause menu, and again to resume; on the main menu, quit"},
+    {"Escape", "back: the pause menu, and again to resume; on the main menu, close the rate-us dialog, else quit"},
     {"game controller", "left stick, d-pad for the focus, A for OK, B for back, a shoulder for boost"},
     {"F11, Alt+Enter", "full screen"},
     {"F10", "save a screenshot (`dogwatch-0001.png`, ... next to the preference store)"},

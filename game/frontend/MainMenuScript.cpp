@@ -48,8 +48,14 @@ void MainMenuScript::ShowRateUsDialog() {
 }
 
 void MainMenuScript::everyFrame() {
-    // The back key on the main menu leaves the game, as desktop players expect of Escape.
-    if (input().keyDown(dw::Key::Escape)) device().requestQuit();
+    // The back key on the main menu leaves the game, as desktop players expect of Escape; with
+    // the rate-us dialog open it only closes the dialog, leaving the answer as it was.
+    if (!input().keyDown(dw::Key::Escape)) return;
+    if (rateUsDialog && rateUsDialog->activeInHierarchy()) {
+        rateUsDialog->setActive(false);
+        return;
+    }
+    device().requestQuit();
 }
 
 void MainMenuScript::StartButtonClick() { loadScene(Scenes::LevelSelectionScroll); }

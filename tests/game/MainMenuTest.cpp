@@ -110,6 +110,28 @@ TEST(MainMenuVisits, TheBackKeyOnTheMenuQuitsTheGame) {
     EXPECT_EQ(m.w.loggedCount("quit requested"), 1u);
 }
 
+// With the rate-us dialog open, the back key closes it, answers nothing, and leaves the game
+// running; the next press quits.
+TEST(MainMenuVisits, TheBackKeyClosesTheRateUsDialogBeforeItQuits) {
+    MenuWorld m;
+    auto& menu = m.addMenu();
+    m.w.frames(1);
+    menu.ShowRateUsDialog();
+    m.w.frames(1);
+    ASSERT_TRUE(m.dialog->activeInHierarchy());
+    dw::Input& input = m.w.e.service<dw::Input>();
+    input.setKey(dw::Key::Escape, true);
+    m.w.frames(3);  // held: one press
+    EXPECT_FALSE(m.dialog->activeSelf());
+    EXPECT_FALSE(m.w.e.findService<dw::Device>()->quitRequested());
+    EXPECT_EQ(m.w.prefs().getInt(Keys::rateus, -1), -1);
+    input.setKey(dw::Key::Escape, false);
+    m.w.frames(1);
+    input.setKey(dw::Key::Escape, true);
+    m.w.frames(1);
+    EXPECT_TRUE(m.w.e.findService<dw::Device>()->quitRequested());
+}
+
 TEST(MainMenuVisits, WithoutTheMusicObjectTheCounterStillMoves) {
     MenuWorld m;
     m.mm->destroy();
