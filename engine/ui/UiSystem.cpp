@@ -164,6 +164,14 @@ std::vector<Button*> UiSystem::focusable(int W, int H) const {
     return out;
 }
 
+namespace {
+// The way one reads: the higher first (within a pixel), then the left.
+bool readsBefore(Vec2 a, Vec2 b) {
+    if (std::abs(a.y - b.y) > 1.0f) return a.y > b.y;
+    return a.x < b.x;
+}
+}  // namespace
+
 void UiSystem::navigate(const Input& in, int W, int H) {
     const std::vector<Button*> all = focusable(W, H);
     Button* f = focused();
@@ -175,9 +183,7 @@ void UiSystem::navigate(const Input& in, int W, int H) {
     if (!f) {
         // The highest button, the leftmost of a row.
         f = *std::min_element(all.begin(), all.end(), [&](Button* a, Button* b) {
-            const Vec2 pa = a->screenRect(W, H).centre(), pb = b->screenRect(W, H).centre();
-            if (std::abs(pa.y - pb.y) > 1.0f) return pa.y > pb.y;
-            return pa.x < pb.x;
+            return readsBefore(a->screenRect(W, H).centre(), b->screenRect(W, H).centre());
         });
         focus_ = f->object().shareComponent(f);
     }
@@ -190,16 +196,20 @@ void UiSystem::navigate(const Input& in, int W, int H) {
         const Vec2 from = f->screenRect(W, H).centre();
         Button* best = nullptr;
         float bestScore = 0;
+        Vec2 bestAt(0, 0);
         for (Button* b : all) {
             if (b == f) continue;
-            const Vec2 d = b->screenRect(W, H).centre() - from;
+            const Vec2 at = b->screenRect(W, H).centre();
+            const Vec2 d = at - from;
             const float along = d.x * dir.x + d.y * dir.y;
             if (along <= 1.0f) continue;
-            // Straight on beats off to the side.
+            // Straight on beats off to the side; an even split goes the way one reads.
             const float score = along + 2.0f * std::abs(d.x * dir.y - d.y * dir.x);
-            if (!best || score < bestScore) {
+            const bool even = best && std::abs(score - bestScore) <= 0.5f;
+            if (!best || (even ? readsBefore(at, bestAt) : score < bestScore)) {
                 best = b;
                 bestScore = score;
+                bestAt = at;
             }
         }
         if (best) focus_ = best->object().shareComponent(best);

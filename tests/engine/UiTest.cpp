@@ -320,6 +320,32 @@ TEST_F(UiTest, ArrowsMoveTheFocusOfAKeyMenuAndEnterClicks) {
     EXPECT_EQ(ui.focused(), nullptr);
 }
 
+// Two buttons as near one way (a dialog's two answers under its main one): the focus goes the
+// way one reads, to the left one going down, to the higher one going sideways.
+TEST_F(UiTest, AnEvenSplitOfTheFocusGoesTheWayOneReads) {
+    canvas->find<Canvas>()->keyNavigation = true;
+    Button& right = button("Right", 400, 150);
+    Button& left = button("Left", 200, 150);
+    Button& top = button("Top", 300, 300);
+    button("Low", 550, 75);
+    Button& high = button("High", 550, 225);
+    e.frame(kStep);
+    ASSERT_EQ(ui.focused(), &top);
+    struct Step {
+        Key key;
+        Button* then;
+    };
+    const Step steps[] = {{Key::Down, &left}, {Key::Right, &right}, {Key::Right, &high}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(keyName(s.key)) + " to " + s.then->object().name());
+        input.setKey(s.key, true);
+        e.frame(kStep);
+        input.setKey(s.key, false);
+        e.frame(kStep);
+        EXPECT_EQ(ui.focused(), s.then);
+    }
+}
+
 // The focus leaves a button in the very frame it stops counting, whatever stopped it.
 TEST_F(UiTest, TheFocusLeavesAButtonTheFrameItStopsCounting) {
     canvas->find<Canvas>()->keyNavigation = true;
