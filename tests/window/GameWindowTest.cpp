@@ -1086,11 +1086,29 @@ TEST_F(WindowGameTest, TheKeyboardAloneWorksTheMenusAndTheBannerCoversNoButton) 
         g->stop();
     }
 
-    // Escape on the main menu leaves the game.
+    // Escape on the main menu leaves the game; with the rate-us dialog open (by keys, where
+    // down from RATE NOW goes to NOT NOW, the left of the two below it), it closes the dialog.
     TempFolder folder("quit");
     auto g = std::make_unique<WindowGame>(play::levelOptions(folder, "MainMenu", 800, 480, false));
     ASSERT_TRUE(g->start());
     turns(*g, 10);
+    auto& ui = g->engine().service<dw::UiSystem>();
+    const auto focus = [&] { return ui.focused() ? ui.focused()->object().name() : std::string(); };
+    const auto press = [&](SDL_Keycode k) {
+        pushKey(true, k);
+        turns(*g, 1);
+        pushKey(false, k);
+        turns(*g, 2);
+    };
+    for (int i = 0; i < 4 && focus() != "Rate"; ++i) press(focus() == "More Games" ? SDLK_RIGHT : SDLK_DOWN);
+    ASSERT_EQ(focus(), "Rate");
+    press(SDLK_RETURN);
+    ASSERT_EQ(focus(), "Like It");
+    press(SDLK_DOWN);
+    EXPECT_EQ(focus(), "Not Now");
+    press(SDLK_ESCAPE);
+    EXPECT_FALSE(g->engine().find("Rate Dialog"));
+    EXPECT_FALSE(g->engine().log.contains("quit requested"));
     pushKey(true, SDLK_ESCAPE);
     bool ended = false;
     for (int i = 0; i < 5 && !ended; ++i) ended = !g->frame();
