@@ -46,6 +46,22 @@ protected:
         recorder = &handlers->add<Recorder>();
     }
 
+    struct FocusStep {
+        Key key;
+        Button* then;
+    };
+    // Presses each step's key for a frame and lets go; the focus must then be on its button.
+    void walkFocus(std::initializer_list<FocusStep> steps) {
+        for (const FocusStep& s : steps) {
+            SCOPED_TRACE(std::string(keyName(s.key)) + " to " + s.then->object().name());
+            input.setKey(s.key, true);
+            e.frame(kStep);
+            input.setKey(s.key, false);
+            e.frame(kStep);
+            EXPECT_EQ(ui.focused(), s.then);
+        }
+    }
+
     // A button of 100 x 50 reference pixels with its bottom-left corner at (x, y).
     Button& button(const std::string& name, float x, float y, Object* parent = nullptr) {
         ObjectRef o = e.create(name, parent ? parent : canvas.get());
@@ -272,23 +288,11 @@ TEST_F(UiTest, ArrowsMoveTheFocusOfAKeyMenuAndEnterClicks) {
     Button& like = button("Like", 650, 20);
     e.frame(kStep);
     EXPECT_EQ(ui.focused(), &play);
-    struct Step {
-        Key key;
-        Button* then;
-    };
-    const Step steps[] = {
+    walkFocus({
         {Key::Down, &more},  // More and Rate are as far down; More is less off to the side
         {Key::Right, &rate}, {Key::Right, &like}, {Key::Right, &like},  // nothing further right
         {Key::Up, &rate},    {Key::Left, &more},  {Key::Up, &play},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(std::string(keyName(s.key)) + " to " + s.then->object().name());
-        input.setKey(s.key, true);
-        e.frame(kStep);
-        input.setKey(s.key, false);
-        e.frame(kStep);
-        EXPECT_EQ(ui.focused(), s.then);
-    }
+    });
     input.setKey(Key::Enter, true);
     e.frame(kStep);
     e.frame(kStep);  // held: one click per press
@@ -331,19 +335,7 @@ TEST_F(UiTest, AnEvenSplitOfTheFocusGoesTheWayOneReads) {
     Button& high = button("High", 550, 225);
     e.frame(kStep);
     ASSERT_EQ(ui.focused(), &top);
-    struct Step {
-        Key key;
-        Button* then;
-    };
-    const Step steps[] = {{Key::Down, &left}, {Key::Right, &right}, {Key::Right, &high}};
-    for (const Step& s : steps) {
-        SCOPED_TRACE(std::string(keyName(s.key)) + " to " + s.then->object().name());
-        input.setKey(s.key, true);
-        e.frame(kStep);
-        input.setKey(s.key, false);
-        e.frame(kStep);
-        EXPECT_EQ(ui.focused(), s.then);
-    }
+    walkFocus({{Key::Down, &left}, {Key::Right, &right}, {Key::Right, &high}});
 }
 
 // The focus leaves a button in the very frame it stops counting, whatever stopped it.

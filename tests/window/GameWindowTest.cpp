@@ -294,6 +294,13 @@ protected:
     static void turns(WindowGame& g, int n) {
         for (int i = 0; i < n; ++i) ASSERT_TRUE(g.frame()) << "turn " << i;
     }
+    // A key pressed for a turn and let go, and two turns more for what it does.
+    static void pressKey(WindowGame& g, SDL_Keycode k) {
+        pushKey(true, k);
+        turns(g, 1);
+        pushKey(false, k);
+        turns(g, 2);
+    }
     // Turns until the game has played n frames: a turn plays as many 1/60 s steps as the real
     // time since the last one holds, none when the window turns faster than that.
     static void gameFrames(WindowGame& g, int n) {
@@ -1008,12 +1015,7 @@ TEST_F(WindowGameTest, TheKeyboardAloneWorksTheMenusAndTheBannerCoversNoButton) 
                 if (!g->frame()) return false;
             return done();
         };
-        const auto press = [&](SDL_Keycode k) {
-            pushKey(true, k);
-            turns(*g, 1);
-            pushKey(false, k);
-            turns(*g, 2);
-        };
+        const auto press = [&](SDL_Keycode k) { pressKey(*g, k); };
         const auto checkScreen = [&](const std::string& name) {
             SCOPED_TRACE(name);
             const glm::ivec2 px = g->window().drawableSize();
@@ -1094,12 +1096,7 @@ TEST_F(WindowGameTest, TheKeyboardAloneWorksTheMenusAndTheBannerCoversNoButton) 
     turns(*g, 10);
     auto& ui = g->engine().service<dw::UiSystem>();
     const auto focus = [&] { return ui.focused() ? ui.focused()->object().name() : std::string(); };
-    const auto press = [&](SDL_Keycode k) {
-        pushKey(true, k);
-        turns(*g, 1);
-        pushKey(false, k);
-        turns(*g, 2);
-    };
+    const auto press = [&](SDL_Keycode k) { pressKey(*g, k); };
     for (int i = 0; i < 4 && focus() != "Rate"; ++i) press(focus() == "More Games" ? SDLK_RIGHT : SDLK_DOWN);
     ASSERT_EQ(focus(), "Rate");
     press(SDLK_RETURN);
