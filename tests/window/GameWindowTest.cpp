@@ -1015,7 +1015,6 @@ TEST_F(WindowGameTest, TheKeyboardAloneWorksTheMenusAndTheBannerCoversNoButton) 
                 if (!g->frame()) return false;
             return done();
         };
-        const auto press = [&](SDL_Keycode k) { pressKey(*g, k); };
         const auto checkScreen = [&](const std::string& name) {
             SCOPED_TRACE(name);
             const glm::ivec2 px = g->window().drawableSize();
@@ -1048,22 +1047,22 @@ TEST_F(WindowGameTest, TheKeyboardAloneWorksTheMenusAndTheBannerCoversNoButton) 
         EXPECT_EQ(ui.focused()->object().name(), "Start");
         checkScreen("main-menu");
 
-        press(SDLK_RETURN);
+        pressKey(*g, SDLK_RETURN);
         ASSERT_TRUE(until([&] { return scenes.currentName() == "LevelSelectionScroll"; }, 300));
         turns(*g, 5);
         checkScreen("ten-levels");
-        press(SDLK_ESCAPE);
+        pressKey(*g, SDLK_ESCAPE);
         ASSERT_TRUE(until([&] { return scenes.currentName() == "MainMenu"; }, 300));
         turns(*g, 5);
-        press(SDLK_RETURN);
+        pressKey(*g, SDLK_RETURN);
         ASSERT_TRUE(until([&] { return scenes.currentName() == "LevelSelectionScroll"; }, 300));
         turns(*g, 5);
         for (int i = 0; i < 12 && !(ui.focused() && ui.focused()->object().name() == "Level Button 1"); ++i) {
             const std::string at = ui.focused() ? ui.focused()->object().name() : "";
-            press(at.rfind("Level Button", 0) == 0 ? SDLK_LEFT : SDLK_DOWN);
+            pressKey(*g, at.rfind("Level Button", 0) == 0 ? SDLK_LEFT : SDLK_DOWN);
         }
         ASSERT_TRUE(ui.focused() && ui.focused()->object().name() == "Level Button 1");
-        press(SDLK_RETURN);
+        pressKey(*g, SDLK_RETURN);
         ASSERT_TRUE(until([&] { return scenes.currentName() == "Level1"; }, 600));
         PLAY_UNTIL_THE_STICK_SHOWS(*g, e);
         turns(*g, 30);
@@ -1096,14 +1095,13 @@ TEST_F(WindowGameTest, TheKeyboardAloneWorksTheMenusAndTheBannerCoversNoButton) 
     turns(*g, 10);
     auto& ui = g->engine().service<dw::UiSystem>();
     const auto focus = [&] { return ui.focused() ? ui.focused()->object().name() : std::string(); };
-    const auto press = [&](SDL_Keycode k) { pressKey(*g, k); };
-    for (int i = 0; i < 4 && focus() != "Rate"; ++i) press(focus() == "More Games" ? SDLK_RIGHT : SDLK_DOWN);
+    for (int i = 0; i < 4 && focus() != "Rate"; ++i) pressKey(*g, focus() == "More Games" ? SDLK_RIGHT : SDLK_DOWN);
     ASSERT_EQ(focus(), "Rate");
-    press(SDLK_RETURN);
+    pressKey(*g, SDLK_RETURN);
     ASSERT_EQ(focus(), "Like It");
-    press(SDLK_DOWN);
+    pressKey(*g, SDLK_DOWN);
     EXPECT_EQ(focus(), "Not Now");
-    press(SDLK_ESCAPE);
+    pressKey(*g, SDLK_ESCAPE);
     EXPECT_FALSE(g->engine().find("Rate Dialog"));
     EXPECT_FALSE(g->engine().log.contains("quit requested"));
     pushKey(true, SDLK_ESCAPE);
