@@ -12,6 +12,51 @@ namespace {
 // Both dialects accept everything below: layout locations on inputs and fragment outputs,
 // flat varyings, uniform arrays indexed by constants, gl_VertexID.
 
+// The world, the sky and the shadows hand their fragments the same varyings, the world's, and
+// each fragment shader reads all of them (behind a branch on uZero that is never taken). A
+// software renderer builds a set-up routine for each different set of fragment inputs it meets,
+// a few milliseconds each before the first frame: with one set, it builds one for the three.
+// The screen's programs share another set; giving them the world's would cost every lit pixel.
+const char* kSceneVertexVaryings = R"(
+out vec3 vWorldPos;
+out vec3 vNormal;
+// The same for the whole mesh: flat ones cost nothing to interpolate.
+flat out vec4 vColour;
+flat out float vEmissive;
+
+uniform float uZero;  // never set, so 0
+
+// Zeros the compiler cannot see through, a different one for each component: it drops a
+// varying it can tell is constant, or the same as another, and the inputs would differ again.
+void clearVaryings() {
+    vec4 id = vec4(float(gl_VertexID)) + vec4(1.0, 2.0, 3.0, 4.0);
+    vWorldPos = uZero * id.xyz;
+    vNormal = uZero * (id.xyz + 4.0);
+    vColour = uZero * (id + 8.0);
+    vEmissive = uZero * (id.w + 12.0);
+}
+)";
+
+const char* kSceneFragmentVaryings = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+flat in vec4 vColour;
+flat in float vEmissive;
+
+uniform float uZero;  // never set, so 0
+
+vec4 everyVarying() { return vec4(vWorldPos + vNormal, vEmissive) + vColour; }
+)";
+
+const char* kSkyNames = R"(
+#define vRay vWorldPos
+)";
+
+const char* kShadowNames = R"(
+#define vLocal vWorldPos.xy
+#define vAlpha vWorldPos.z
+)";
+
 const char* kWorldVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -25,12 +70,6 @@ layout(location = 8) in vec4 aNormal2;
 layout(location = 9) in vec4 aColour;
 
 uniform mat4 uViewProj;
-
-out vec3 vWorldPos;
-out vec3 vNormal;
-// The same for the whole mesh: flat ones cost nothing to interpolate.
-flat out vec4 vColour;
-flat out float vEmissive;
 
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -49,11 +88,6 @@ void main() {
 // sides of a branch anyway: a light out of range or a surface facing away adds nothing
 // through the arithmetic instead. Inverse square roots stand in for lengths and divisions.
 const char* kWorldFragment = R"(
-in vec3 vWorldPos;
-in vec3 vNormal;
-flat in vec4 vColour;
-flat in float vEmissive;
-
 uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
 uniform vec4 uDirDirection[8];   // xyz: towards the light
@@ -63,7 +97,6 @@ uniform vec4 uPointColour[8];
 uniform vec4 uSpotPosition[8];   // w: 1 / range^2
 uniform vec4 uSpotDirection[8];  // xyz: the way the cone points, w: cos of the outer half angle
 uniform vec4 uSpotColour[8];     // w: cos of the inner half angle
-uniform float uZero;             // never set, so 0
 
 layout(location = 0) out vec4 fragColour;
 
@@ -116,8 +149,7 @@ void addSpotLight(int i, vec3 n, vec3 v, float nv, inout vec3 diffuse, inout vec
 }
 
 void main() {
-    // Every light mix reads every input, though the unlit ones never here, so that a software
-    // renderer sets up their triangles with one routine, built once, instead of two.
+    // Every light mix reads every input (vColour below), though the unlit ones never here.
     if (uZero > 0.5) {
         fragColour = vec4(vWorldPos + vNormal, vEmissive);
         return;
@@ -139,11 +171,10 @@ DW_LIGHT_CALLS
 const char* kSkyVertex = R"(
 uniform mat4 uInverseViewProj;  // of the camera's rotation only
 
-// The view ray through the vertex. It is affine in the screen position (the far plane's w is
-// the same everywhere), so the interpolated ray is exact and the fragments need no matrix.
-out vec3 vRay;
-
+// The view ray through the vertex, vRay, is affine in the screen position (the far plane's w
+// is the same everywhere), so the interpolated ray is exact and the fragments need no matrix.
 void main() {
+    clearVaryings();
     // One triangle that covers the screen.
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vec2 ndc = corner * 2.0 - 1.0;
@@ -153,8 +184,6 @@ void main() {
 )";
 
 const char* kSkyFragment = R"(
-in vec3 vRay;
-
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
@@ -162,6 +191,10 @@ uniform vec3 uBottom;
 layout(location = 0) out vec4 fragColour;
 
 void main() {
+    if (uZero > 0.5) {
+        fragColour = everyVarying();
+        return;
+    }
     float up = clamp(vRay.y * inversesqrt(dot(vRay, vRay)), -1.0, 1.0);
     float t = 1.0 - (1.0 - abs(up)) * (1.0 - abs(up));
     vec3 colour = up >= 0.0 ? mix(uHorizon, uTop, t) : mix(uHorizon, uBottom, t);
@@ -176,24 +209,27 @@ layout(location = 2) in vec4 aAxes;    // the ellipse's two half axes on the gro
 
 uniform mat4 uViewProj;
 
-out vec2 vLocal;
-out float vAlpha;
+// A centimetre above the ground keeps the discs in front of it at any angle out to a couple of
+// hundred metres, without a polygon offset (which would need a set-up routine of its own).
+const float kLift = 0.01;
 
 void main() {
+    clearVaryings();
     vLocal = aCorner;
     vAlpha = aDisc.z;
     vec2 ground = aDisc.xy + aAxes.xy * aCorner.x + aAxes.zw * aCorner.y;
-    gl_Position = uViewProj * vec4(ground.x, 0.0, ground.y, 1.0);
+    gl_Position = uViewProj * vec4(ground.x, kLift, ground.y, 1.0);
 }
 )";
 
 const char* kShadowFragment = R"(
-in vec2 vLocal;
-in float vAlpha;
-
 layout(location = 0) out vec4 fragColour;
 
 void main() {
+    if (uZero > 0.5) {
+        fragColour = everyVarying();
+        return;
+    }
     float r = length(vLocal);
     float a = vAlpha * (1.0 - smoothstep(0.35, 1.0, r));
     if (a <= 0.0) discard;
@@ -299,24 +335,32 @@ ShaderSource shaderSource(ShaderProgramKind kind, ShaderDialect dialect,
                           const LightCounts& lights) {
     const char* vertex = kWorldVertex;
     const char* fragment = kWorldFragment;
+    const char* names = "";
+    bool scene = true;  // in the world's varyings
     switch (kind) {
         case ShaderProgramKind::World: break;
         case ShaderProgramKind::Sky:
             vertex = kSkyVertex;
             fragment = kSkyFragment;
+            names = kSkyNames;
             break;
         case ShaderProgramKind::Shadow:
             vertex = kShadowVertex;
             fragment = kShadowFragment;
+            names = kShadowNames;
             break;
         case ShaderProgramKind::Screen:
         case ShaderProgramKind::ScreenText:
         case ShaderProgramKind::ScreenFill:
             vertex = kScreenVertex;
             fragment = kScreenFragment;
+            scene = false;
             break;
     }
-    const std::string header = shaderHeader(dialect);
+    std::string header = shaderHeader(dialect);
+    const std::string vertexText =
+        header + (scene ? kSceneVertexVaryings : "") + names + vertex;
+    header += (scene ? kSceneFragmentVaryings : "") + std::string(names);
     std::string defines;
     if (kind == ShaderProgramKind::ScreenText) defines = "#define DW_SCREEN_TEXT\n";
     if (kind == ShaderProgramKind::ScreenFill) defines = "#define DW_SCREEN_FILL\n";
@@ -340,9 +384,9 @@ ShaderSource shaderSource(ShaderProgramKind kind, ShaderDialect dialect,
         const std::string marker = "DW_LIGHT_CALLS\n";
         if (const size_t at = body.find(marker); at != std::string::npos)
             body.replace(at, marker.size(), calls);
-        return {header + vertex, header + defines + body};
+        return {vertexText, header + defines + body};
     }
-    return {header + vertex, header + defines + fragment};
+    return {vertexText, header + defines + fragment};
 }
 
 }  // namespace dw

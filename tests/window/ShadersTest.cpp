@@ -1,5 +1,7 @@
 // One shader text, two dialects: the desktop 3.3 core one and the GLES 3.0 one both build.
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -40,6 +42,40 @@ TEST(ShaderDialects, WorldProgramIsBuiltForItsLightCounts) {
     EXPECT_NE(s.fragment.find("#define DW_POINT_LIGHTS 0\n"), std::string::npos);
     EXPECT_NE(s.fragment.find("#define DW_SPOT_LIGHTS 8\n"), std::string::npos)
         << "counts are capped at the arrays' size";
+}
+
+// The lines of a stage that declare what it hands on (out) or takes in (in), layouts aside.
+std::vector<std::string> varyings(const std::string& text, const std::string& way) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(way + " ", 0) == 0 || line.rfind("flat " + way + " ", 0) == 0)
+            found.push_back(line.substr(0, line.find(';')));
+    return found;
+}
+
+// A software renderer builds a set-up routine for each set of fragment inputs it meets, and
+// each costs milliseconds before the first frame: the world, the sky and the shadows pass one
+// set, the screen's programs another, and every fragment shader reads all of its set.
+TEST(ShaderDialects, ProgramsShareTheirVaryingsInTwoSets) {
+    const ShaderProgramKind groups[][3] = {
+        {ShaderProgramKind::World, ShaderProgramKind::Sky, ShaderProgramKind::Shadow},
+        {ShaderProgramKind::Screen, ShaderProgramKind::ScreenText, ShaderProgramKind::ScreenFill}};
+    for (const auto& group : groups) {
+        const ShaderSource first = shaderSource(group[0], ShaderDialect::Glsl330);
+        const std::vector<std::string> out = varyings(first.vertex, "out");
+        const std::vector<std::string> in = varyings(first.fragment, "in");
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.size(), in.size());
+        for (ShaderProgramKind kind : group) {
+            const int k = static_cast<int>(kind);
+            const ShaderSource s = shaderSource(kind, ShaderDialect::Glsl330, {2, 1, 3});
+            EXPECT_EQ(varyings(s.vertex, "out"), out) << "program " << k;
+            EXPECT_EQ(varyings(s.fragment, "in"), in) << "program " << k;
+            EXPECT_NE(s.fragment.find("if (uZero > 0.5)"), std::string::npos)
+                << "program " << k << " must read every varying";
+        }
+    }
 }
 
 // Compiles and links one program in the current context; the failure message is the log.
