@@ -3,6 +3,7 @@
 // randomness come from generators seeded by the sound's seed and the layer's position, so the
 // same text always gives the same samples.
 #include "engine/audio/SoundDescription.h"
+#include "engine/core/Cores.h"
 
 #include <algorithm>
 #include <atomic>
@@ -441,7 +442,7 @@ template <class MixIn>
 void renderInOrder(const std::vector<HitJob>& jobs, const HitContext& c, unsigned asked, MixIn mixIn) {
     size_t work = 0;
     for (const HitJob& job : jobs) work += jobSize(job, c);
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned hardware = usableCores();
     const unsigned threads = std::min(kMaxThreads, asked > 0 ? asked : work < kAloneSamples ? 1u : hardware);
     if (threads <= 1) {
         for (const HitJob& job : jobs) mixIn(job, renderJob(job, c));

@@ -2,6 +2,8 @@
 // by glyph atlas.
 #include "engine/render/RendererImpl.h"
 
+#include "engine/core/Cores.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -48,7 +50,7 @@ void Renderer::Impl::startBakingMissingAtlases(const RenderFrame& frame) {
 #ifdef __EMSCRIPTEN__
     for (size_t i = 0; i < wanted.size(); ++i) baked[i] = font.bake(wanted[i].first, wanted[i].second);
 #else
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, wanted.size());
+    const size_t workers = std::clamp<size_t>(usableCores(), 1, wanted.size());
     nextBake = 0;
     for (size_t t = 0; t < workers; ++t)
         bakers.emplace_back([this] {
