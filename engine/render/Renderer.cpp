@@ -50,7 +50,7 @@ void Renderer::draw(const RenderFrame& frame, int widthPx, int heightPx) {
 // draw it meanwhile: the first frames no longer wait for every program's build and then for
 // all of their drawing. Later uses flush nothing.
 void Renderer::Impl::useProgram(GLuint program) {
-    if (softwareRasteriser &&
+    if (feedRasteriserThreads &&
         std::find(drawnPrograms.begin(), drawnPrograms.end(), program) == drawnPrograms.end()) {
         drawnPrograms.push_back(program);
         glFlush();

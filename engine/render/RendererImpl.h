@@ -150,9 +150,10 @@ struct Renderer::Impl {
     bool ready = false;
     ShaderDialect dialect = ShaderDialect::Glsl330;
     void* context = nullptr;  // the SDL_GLContext the objects belong to
-    // A renderer on the CPU (llvmpipe and the like): it bins a whole frame on the calling
-    // thread before its rasteriser threads start, unless told to flush part way.
-    bool softwareRasteriser = false;
+    // A renderer on the CPU (llvmpipe and the like) with processors to spare: it bins a whole
+    // frame on the calling thread before its rasteriser threads start, unless told to flush
+    // part way. On one processor it has no such threads, and a flush only splits the work.
+    bool feedRasteriserThreads = false;
     std::vector<GLuint> drawnPrograms;  // each program's first use, for useProgram
 
     GLuint programs[kShaderProgramKinds] = {};  // all but the world's, which are kept below

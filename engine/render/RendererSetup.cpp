@@ -2,6 +2,8 @@
 // and their release.
 #include "engine/render/RendererImpl.h"
 
+#include "engine/core/Cores.h"
+
 namespace dw {
 
 bool Renderer::Impl::init(const RendererConfig& config) {
@@ -14,9 +16,10 @@ bool Renderer::Impl::init(const RendererConfig& config) {
     dialect = epoxy_is_desktop_gl() ? ShaderDialect::Glsl330 : ShaderDialect::Gles300;
     const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string name = rendererName ? rendererName : "";
-    softwareRasteriser = false;
+    bool software = false;
     for (const char* word : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software"})
-        if (name.find(word) != std::string::npos) softwareRasteriser = true;
+        if (name.find(word) != std::string::npos) software = true;
+    feedRasteriserThreads = software && usableCores() > 1;
     if (!buildPrograms()) {
         release();
         return false;

@@ -346,7 +346,7 @@ void Renderer::Impl::drawWorld(const RenderFrame& frame, int width, int height) 
         // while the rest are still being set up (a frame about a millisecond shorter on
         // llvmpipe); a GPU gets the frame in one go.
         size_t flushAfter = 0;
-        if (softwareRasteriser) {
+        if (feedRasteriserThreads) {
             for (const Queued& queued : opaque)
                 flushAfter += static_cast<size_t>(rangeOf(queued.key).indexCount / 3);
             flushAfter /= 3;
