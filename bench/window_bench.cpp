@@ -278,7 +278,8 @@ BENCHMARK_CAPTURE(BM_WindowFrame, LevelSelectionScroll, std::string("LevelSelect
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond);
 
-// One glyph atlas of the font at a size; the menus bake a handful of these for their first frame.
+// One glyph atlas of the font at a size, laid out and with a menu button's glyphs drawn (the
+// menus make a handful of these for their first frame), and with every glyph drawn.
 void BM_FontBake(benchmark::State& state) {
     dw::Font font;
     const std::string path = dw::findFontFile("", nullptr);
@@ -287,9 +288,22 @@ void BM_FontBake(benchmark::State& state) {
         return;
     }
     const int size = static_cast<int>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(font.bake(size));
+    std::vector<int> slots;
+    if (state.range(1)) {
+        for (int slot = 0; slot < 191; ++slot) slots.push_back(slot);
+    } else {
+        dw::glyphSlotsOf("CLASSIC MISSIONS", slots);
+    }
+    for (auto _ : state) {
+        dw::GlyphAtlas atlas = font.bake(size);
+        for (int slot : slots) dw::pasteGlyph(atlas, font.drawGlyph(atlas, slot));
+        benchmark::DoNotOptimize(atlas.pixels.data());
+    }
 }
-BENCHMARK(BM_FontBake)->ArgName("pixels")->Arg(20)->Arg(36)->Arg(102)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontBake)
+    ->ArgNames({"pixels", "every_glyph"})
+    ->ArgsProduct({{20, 36, 102}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

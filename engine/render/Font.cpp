@@ -1,5 +1,6 @@
 #include "engine/render/Font.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +12,10 @@
 namespace dw {
 
 // StbImplementation.cpp
-int packFontRangesDrawingFirst(stbtt_pack_context* pack, const stbtt_fontinfo* info,
-                               stbtt_pack_range* ranges, int count, int drawn);
+bool packFontRanges(stbtt_pack_context* pack, const stbtt_fontinfo* info, stbtt_pack_range* ranges,
+                    int count, std::vector<int>& owners);
+void drawPackedGlyph(const stbtt_fontinfo* info, int glyph, float scale, int hOversample,
+                     int width, int height, unsigned char* pixels, int stride);
 
 namespace fs = std::filesystem;
 
@@ -94,9 +97,11 @@ std::string findFontFile(const std::string& preferred, Log* log) {
     return {};
 }
 
-std::vector<uint32_t> decodeUtf8(std::string_view text) {
-    std::vector<uint32_t> out;
-    out.reserve(text.size());
+namespace {
+
+// Calls `use` with each codepoint of a UTF-8 string; malformed bytes read as '?'.
+template <class Use>
+void forEachCodepoint(std::string_view text, Use use) {
     size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
@@ -114,7 +119,7 @@ std::vector<uint32_t> decodeUtf8(std::string_view text) {
             cp = byte & 0x07;
             extra = 3;
         } else {
-            out.push_back('?');
+            use('?');
             ++i;
             continue;
         }
@@ -128,13 +133,21 @@ std::vector<uint32_t> decodeUtf8(std::string_view text) {
             }
         }
         if (!valid) {
-            out.push_back('?');
+            use('?');
             ++i;
             continue;
         }
-        out.push_back(cp);
+        use(cp);
         i += 1 + extra;
     }
+}
+
+}  // namespace
+
+std::vector<uint32_t> decodeUtf8(std::string_view text) {
+    std::vector<uint32_t> out;
+    out.reserve(text.size());
+    forEachCodepoint(text, [&out](uint32_t cp) { out.push_back(cp); });
     return out;
 }
 
@@ -169,26 +182,62 @@ bool Font::load(const std::string& path, Log* log) {
     return true;
 }
 
-bool mayNeedLatin1(std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0xC2 || byte == 0xC3) return true;
-    }
-    return false;
+int GlyphAtlas::ownerOf(int slot) const {
+    if (slot < 0 || static_cast<size_t>(slot) >= owners.size()) return -1;
+    return owners[static_cast<size_t>(slot)];
 }
 
-GlyphAtlas Font::bake(int pixelSize, bool latin1) const {
+bool GlyphAtlas::hasDrawn(int slot) const {
+    const int owner = ownerOf(slot);
+    return owner >= 0 && static_cast<size_t>(owner) < drawn.size() && drawn[static_cast<size_t>(owner)];
+}
+
+void pasteGlyph(GlyphAtlas& atlas, const GlyphImage& image) {
+    if (image.slot < 0 || static_cast<size_t>(image.slot) >= atlas.drawn.size()) return;
+    if (image.x < 0 || image.y < 0 || image.x + image.width > atlas.width ||
+        image.y + image.height > atlas.height ||
+        image.pixels.size() != static_cast<size_t>(image.width) * image.height)
+        return;
+    if (atlas.pixels.size() != static_cast<size_t>(atlas.width) * atlas.height)
+        atlas.pixels.assign(static_cast<size_t>(atlas.width) * atlas.height, 0);
+    for (int row = 0; row < image.height; ++row)
+        std::copy_n(image.pixels.data() + static_cast<size_t>(row) * image.width, image.width,
+                    atlas.pixels.data() + static_cast<size_t>(image.y + row) * atlas.width + image.x);
+    atlas.drawn[static_cast<size_t>(image.slot)] = 1;
+}
+
+void glyphSlotsOf(std::string_view text, std::vector<int>& out) {
+    out.clear();
+    forEachCodepoint(text, [&out](uint32_t cp) {
+        if (cp == '\t') cp = ' ';
+        if (cp < 32) return;
+        const int slot = glyphSlot(cp);
+        if (std::find(out.begin(), out.end(), slot) == out.end()) out.push_back(slot);
+    });
+}
+
+namespace {
+
+// The codepoint whose glyph fills a slot.
+int codepointOfSlot(int slot) {
+    return slot < static_cast<int>(kAsciiCount) ? static_cast<int>(kAsciiFirst) + slot
+                                                : static_cast<int>(kLatinFirst) + (slot - static_cast<int>(kAsciiCount));
+}
+
+}  // namespace
+
+GlyphAtlas Font::bake(int pixelSize) const {
     GlyphAtlas atlas;
     if (!loaded_ || pixelSize <= 0) return atlas;
-    const unsigned oversample = pixelSize <= 48 ? 2 : 1;
+    const int oversample = pixelSize <= 48 ? 2 : 1;
     int width = 256, height = 256;
     std::vector<stbtt_packedchar> glyphs(kAsciiCount + kLatinCount);
+    std::vector<int> owners;
     for (;;) {
-        atlas.pixels.assign(static_cast<size_t>(width) * height, 0);
+        // Only places are found here, so no pixels: a size that does not fit costs no image.
         stbtt_pack_context pack;
-        if (!stbtt_PackBegin(&pack, atlas.pixels.data(), width, height, 0, 1, nullptr))
-            return GlyphAtlas{};
-        stbtt_PackSetOversampling(&pack, oversample, 1);
+        if (!stbtt_PackBegin(&pack, nullptr, width, height, 0, 1, nullptr)) return GlyphAtlas{};
+        stbtt_PackSetOversampling(&pack, static_cast<unsigned>(oversample), 1);
         stbtt_pack_range ranges[2] = {};
         ranges[0].font_size = STBTT_POINT_SIZE(static_cast<float>(pixelSize));
         ranges[0].first_unicode_codepoint_in_range = kAsciiFirst;
@@ -198,10 +247,8 @@ GlyphAtlas Font::bake(int pixelSize, bool latin1) const {
         ranges[1].first_unicode_codepoint_in_range = kLatinFirst;
         ranges[1].num_chars = kLatinCount;
         ranges[1].chardata_for_range = glyphs.data() + kAsciiCount;
-        // Places are found for both ranges whatever is drawn, so an atlas without the accents
-        // has the size and layout of one with them and draws ASCII to the same pixels.
         for (stbtt_packedchar& g : glyphs) g = stbtt_packedchar{};
-        const int packed = packFontRangesDrawingFirst(&pack, &info_, ranges, 2, latin1 ? 2 : 1);
+        const bool packed = packFontRanges(&pack, &info_, ranges, 2, owners);
         stbtt_PackEnd(&pack);
         if (packed) break;
         if (width <= height) {
@@ -216,13 +263,32 @@ GlyphAtlas Font::bake(int pixelSize, bool latin1) const {
     atlas.pixelSize = pixelSize;
     atlas.width = width;
     atlas.height = height;
+    atlas.oversample = oversample;
     atlas.glyphs = std::move(glyphs);
-    atlas.latin1 = latin1;
+    atlas.owners.assign(owners.begin(), owners.end());
+    atlas.drawn.assign(atlas.glyphs.size(), 0);
     atlas.scale = stbtt_ScaleForMappingEmToPixels(&info_, static_cast<float>(pixelSize));
     atlas.ascent = static_cast<float>(ascent) * atlas.scale;
     atlas.descent = static_cast<float>(descent) * atlas.scale;
     atlas.lineGap = static_cast<float>(lineGap) * atlas.scale;
     return atlas;
+}
+
+GlyphImage Font::drawGlyph(const GlyphAtlas& atlas, int slot) const {
+    GlyphImage image;
+    const int owner = atlas.ownerOf(slot);
+    if (!loaded_ || owner < 0 || static_cast<size_t>(owner) >= atlas.glyphs.size()) return image;
+    const stbtt_packedchar& g = atlas.glyphs[static_cast<size_t>(owner)];
+    image.slot = owner;
+    image.x = g.x0;
+    image.y = g.y0;
+    image.width = std::max(g.x1 - g.x0, 0);
+    image.height = std::max(g.y1 - g.y0, 0);
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+    if (image.width > 0 && image.height > 0)
+        drawPackedGlyph(&info_, stbtt_FindGlyphIndex(&info_, codepointOfSlot(owner)), atlas.scale,
+                        atlas.oversample, image.width, image.height, image.pixels.data(), image.width);
+    return image;
 }
 
 namespace {

@@ -188,11 +188,20 @@ struct Renderer::Impl {
         uint64_t lastUse = 0;
     };
     std::map<int, AtlasEntry> atlases;
-    std::vector<GlyphAtlas> baked;  // this frame's atlases, baked ahead of the screen pass
-    // The bakes of this frame's missing sizes run while the world is drawn.
-    std::vector<std::pair<int, bool>> bakeWanted;  // size, with Latin-1
+    // This frame's glyphs, drawn on threads of their own while the world is drawn: for each
+    // size its texts use, the atlas when the size is new, and the glyphs not drawn yet.
+    struct GlyphJob {
+        int size = 0;
+        const GlyphAtlas* kept = nullptr;  // the size's atlas, else `fresh` is laid out
+        GlyphAtlas fresh;
+        std::vector<int> slots;  // owning slots to draw
+        std::vector<GlyphImage> images;
+    };
+    std::vector<GlyphJob> glyphJobs;
+    std::vector<GlyphAtlas> baked;  // this frame's new atlases, drawn ahead of the screen pass
     std::vector<std::thread> bakers;
     std::atomic<size_t> nextBake{0};
+    std::vector<int> textSlots;  // a text's glyph slots, reused
     uint64_t frameNumber = 0;
 
     // The frame's lights as the world shader takes them, and how far each reaches (negative:
@@ -285,7 +294,9 @@ struct Renderer::Impl {
     static int atlasSize(float pixelSize);
     void startBakingMissingAtlases(const RenderFrame& frame);
     void finishBaking();
-    AtlasEntry* atlasFor(float pixelSize, bool latin1);
+    void joinGlyphThreads();
+    AtlasEntry* atlasFor(float pixelSize);
+    void drawMissingGlyphs(AtlasEntry& entry, std::string_view text);
     void ensureScreenIndices(size_t quads);
 };
 

@@ -224,7 +224,10 @@ void Renderer::Impl::ensureScreenIndices(size_t quads) {
 }
 
 void Renderer::Impl::release() {
-    finishBaking();
+    // The glyph threads' work goes with the textures it was for.
+    joinGlyphThreads();
+    glyphJobs.clear();
+    baked.clear();
     const bool canDelete = context && SDL_GL_GetCurrentContext() == context;
     if (canDelete) {
         for (GLuint& program : programs) {

@@ -14,72 +14,119 @@ int Renderer::Impl::atlasSize(float pixelSize) {
     return std::clamp(static_cast<int>(std::lround(pixelSize)), kMinAtlasSize, kMaxAtlasSize);
 }
 
-// The atlases this frame's texts lack, baked side by side on threads of their own while the
-// world is drawn: a menu's first frame asks for half a dozen sizes at once, and the world
-// pass keeps this thread busy in the meantime.
+// The glyphs this frame's texts lack, drawn side by side on threads of their own while the
+// world is drawn (with the atlas of each size not seen before): a menu's first frame asks for
+// half a dozen sizes at once, and the world pass keeps this thread busy in the meantime. Only
+// the glyphs the texts use are drawn, a fraction of each atlas.
 void Renderer::Impl::startBakingMissingAtlases(const RenderFrame& frame) {
     finishBaking();
     baked.clear();
-    bakeWanted.clear();
+    glyphJobs.clear();
     if (!font.loaded()) return;
-    std::vector<std::pair<int, bool>>& wanted = bakeWanted;
     for (const ScreenItem& item : frame.screen) {
         if (item.kind != ScreenItemKind::Text || item.text.text.empty() || !(item.text.pixelSize > 0.0f))
             continue;
         const int size = atlasSize(item.text.pixelSize);
-        const bool latin1 = mayNeedLatin1(item.text.text);
         const auto found = atlases.find(size);
-        if (found != atlases.end() && (found->second.atlas.latin1 || !latin1)) continue;
-        auto same = std::find_if(wanted.begin(), wanted.end(), [size](const auto& w) { return w.first == size; });
-        if (same == wanted.end()) {
-            wanted.emplace_back(size, latin1 || (found != atlases.end() && found->second.atlas.latin1));
-        } else {
-            same->second = same->second || latin1;
+        const GlyphAtlas* kept = found != atlases.end() ? &found->second.atlas : nullptr;
+        glyphSlotsOf(item.text.text, textSlots);
+        auto job = std::find_if(glyphJobs.begin(), glyphJobs.end(),
+                                [size](const GlyphJob& j) { return j.size == size; });
+        for (int slot : textSlots) {
+            if (kept && kept->hasDrawn(slot)) continue;
+            if (job == glyphJobs.end()) {
+                glyphJobs.push_back({size, kept, {}, {}, {}});
+                job = glyphJobs.end() - 1;
+            }
+            // Owners are known once the new atlas is laid out, on its thread.
+            const int owner = kept ? kept->ownerOf(slot) : slot;
+            if (std::find(job->slots.begin(), job->slots.end(), owner) == job->slots.end())
+                job->slots.push_back(owner);
         }
     }
-    // A size baked without accents that now needs them goes before any text of this frame
-    // refers to its texture.
-    for (const auto& [size, latin1] : wanted) {
-        const auto found = atlases.find(size);
-        if (found == atlases.end() || !latin1 || found->second.atlas.latin1) continue;
-        glDeleteTextures(1, &found->second.texture);
-        atlases.erase(found);
-    }
-    baked.resize(wanted.size());
-    if (wanted.empty()) return;
+    if (glyphJobs.empty()) return;
+    auto work = [this](GlyphJob& job) {
+        if (!job.kept) job.fresh = font.bake(job.size);
+        const GlyphAtlas& atlas = job.kept ? *job.kept : job.fresh;
+        if (atlas.glyphs.empty()) return;
+        for (int slot : job.slots) {
+            const int owner = atlas.ownerOf(slot);
+            const bool again = std::any_of(job.images.begin(), job.images.end(),
+                                           [owner](const GlyphImage& i) { return i.slot == owner; });
+            if (!again) job.images.push_back(font.drawGlyph(atlas, owner));
+        }
+    };
 #ifdef __EMSCRIPTEN__
-    for (size_t i = 0; i < wanted.size(); ++i) baked[i] = font.bake(wanted[i].first, wanted[i].second);
+    for (GlyphJob& job : glyphJobs) work(job);
 #else
-    const size_t workers = std::clamp<size_t>(usableCores(), 1, wanted.size());
+    const size_t workers = std::clamp<size_t>(usableCores(), 1, glyphJobs.size());
     nextBake = 0;
     for (size_t t = 0; t < workers; ++t)
-        bakers.emplace_back([this] {
-            for (size_t i = nextBake++; i < bakeWanted.size(); i = nextBake++)
-                baked[i] = font.bake(bakeWanted[i].first, bakeWanted[i].second);
+        bakers.emplace_back([this, work] {
+            for (size_t i = nextBake++; i < glyphJobs.size(); i = nextBake++) work(glyphJobs[i]);
         });
 #endif
 }
 
+// Joins the glyph threads and hands over their work: glyphs for kept atlases go into their
+// textures now, new atlases wait in `baked` for atlasFor.
 void Renderer::Impl::finishBaking() {
+    joinGlyphThreads();
+    for (GlyphJob& job : glyphJobs) {
+        if (!job.kept) {
+            for (const GlyphImage& image : job.images) pasteGlyph(job.fresh, image);
+            if (!job.fresh.glyphs.empty()) baked.push_back(std::move(job.fresh));
+            continue;
+        }
+        const auto found = atlases.find(job.size);
+        if (found == atlases.end() || &found->second.atlas != job.kept) continue;
+        AtlasEntry& entry = found->second;
+        glBindTexture(GL_TEXTURE_2D, entry.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (const GlyphImage& image : job.images) {
+            if (entry.atlas.hasDrawn(image.slot) || image.pixels.empty()) continue;
+            glTexSubImage2D(GL_TEXTURE_2D, 0, image.x, image.y, image.width, image.height, GL_RED,
+                            GL_UNSIGNED_BYTE, image.pixels.data());
+            entry.atlas.drawn[static_cast<size_t>(image.slot)] = 1;
+        }
+    }
+    glyphJobs.clear();
+}
+
+void Renderer::Impl::joinGlyphThreads() {
     if (bakers.empty()) return;
     for (std::thread& t : bakers) t.join();
     bakers.clear();
 #ifdef __GLIBC__
-    // Each baking thread had a heap of its own; what they freed goes back to the system.
+    // Each glyph thread had a heap of its own; what they freed goes back to the system.
     malloc_trim(0);
 #endif
 }
 
-Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize, bool latin1) {
+// Draws the glyphs of `text` its atlas lacks, here and now, into the atlas' texture: for texts
+// measured or drawn without the frame's glyph work before them.
+void Renderer::Impl::drawMissingGlyphs(AtlasEntry& entry, std::string_view text) {
+    glyphSlotsOf(text, textSlots);
+    bool bound = false;
+    for (int slot : textSlots) {
+        if (entry.atlas.hasDrawn(slot)) continue;
+        const GlyphImage image = font.drawGlyph(entry.atlas, slot);
+        if (image.slot < 0) continue;
+        entry.atlas.drawn[static_cast<size_t>(image.slot)] = 1;
+        if (image.pixels.empty()) continue;
+        if (!bound) {
+            glBindTexture(GL_TEXTURE_2D, entry.texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            bound = true;
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, image.x, image.y, image.width, image.height, GL_RED,
+                        GL_UNSIGNED_BYTE, image.pixels.data());
+    }
+}
+
+Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize) {
     const int size = atlasSize(pixelSize);
     auto found = atlases.find(size);
-    if (found != atlases.end() && latin1 && !found->second.atlas.latin1) {
-        // A text with accents at a size baked without them (measured between frames; the
-        // screen pass makes the change before it starts): bake the size again, whole.
-        glDeleteTextures(1, &found->second.texture);
-        atlases.erase(found);
-        found = atlases.end();
-    }
     if (found == atlases.end()) {
         // Keep a handful of sizes; drop the one unused longest (never one used this frame).
         if (atlases.size() >= kMaxAtlases) {
@@ -95,14 +142,17 @@ Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize, bool latin
         }
         AtlasEntry entry;
         auto ready = std::find_if(baked.begin(), baked.end(), [&](const GlyphAtlas& a) {
-            return a.pixelSize == size && (a.latin1 || !latin1) && !a.glyphs.empty();
+            return a.pixelSize == size && !a.glyphs.empty();
         });
-        entry.atlas = ready != baked.end() ? std::move(*ready) : font.bake(size, latin1);
+        entry.atlas = ready != baked.end() ? std::move(*ready) : font.bake(size);
         if (ready != baked.end()) baked.erase(ready);
         if (entry.atlas.glyphs.empty()) {
             logLine("Renderer: cannot bake the font at " + std::to_string(size) + " pixels");
             return nullptr;
         }
+        // Blank where no glyph is drawn yet: the edges of every glyph's place sample zeros.
+        if (entry.atlas.pixels.empty())
+            entry.atlas.pixels.assign(static_cast<size_t>(entry.atlas.width) * entry.atlas.height, 0);
         glGenTextures(1, &entry.texture);
         glBindTexture(GL_TEXTURE_2D, entry.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -184,8 +234,9 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
             }
             const glm::vec4 colour = premultipliedAlpha(t->colour, t->alpha);
             if (!(colour.a > 0.0f)) continue;
-            AtlasEntry* entry = atlasFor(t->pixelSize, mayNeedLatin1(t->text));
+            AtlasEntry* entry = atlasFor(t->pixelSize);
             if (!entry) continue;
+            drawMissingGlyphs(*entry, t->text);
             glyphs.clear();
             font.layout(entry->atlas, *t, glyphs);
             if (glyphs.empty()) continue;

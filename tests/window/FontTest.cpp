@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,43 +133,77 @@ TEST_F(FontLayout, ScalesTheAtlasToTheAskedSize) {
     EXPECT_NEAR(b.max.x - b.min.x, 2 * (a.max.x - a.min.x), 2.0f);
 }
 
-// An atlas baked without the accents keeps the place of every glyph, so ASCII text drawn from
-// it is the same to the pixel, and it leaves the accents' slots empty.
-TEST_F(FontLayout, AnAtlasWithoutLatin1HasTheLayoutAndAsciiPixelsOfAFullOne) {
-    const GlyphAtlas ascii = font_.bake(32, false);
-    ASSERT_FALSE(ascii.glyphs.empty());
-    EXPECT_FALSE(ascii.latin1);
-    EXPECT_TRUE(atlas_.latin1);
-    EXPECT_EQ(ascii.width, atlas_.width);
-    EXPECT_EQ(ascii.height, atlas_.height);
-    ASSERT_EQ(ascii.glyphs.size(), atlas_.glyphs.size());
-    const auto same = [](const stbtt_packedchar& a, const stbtt_packedchar& b) {
-        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.xoff == b.xoff &&
-               a.yoff == b.yoff && a.xadvance == b.xadvance;
-    };
-    for (uint32_t cp : {uint32_t('A'), uint32_t('g'), uint32_t('~'), uint32_t('?')})
-        EXPECT_TRUE(same(ascii.glyphs[glyphSlot(cp)], atlas_.glyphs[glyphSlot(cp)])) << cp;
-    for (uint32_t cp : {0xC9u, 0xE9u, 0xFFu}) {
-        const stbtt_packedchar& g = ascii.glyphs[glyphSlot(cp)];
-        EXPECT_EQ(g.x1 - g.x0, 0) << cp;
-        EXPECT_EQ(g.xadvance, 0.0f) << cp;
-        EXPECT_GT(atlas_.glyphs[glyphSlot(cp)].xadvance, 0.0f) << cp;
+// Glyphs drawn one by one, each on its own, make the very atlas stb_truetype packs and draws
+// in one go: the same places and metrics for every glyph, and the same pixels to the byte.
+TEST_F(FontLayout, GlyphsDrawnOneByOneMakeTheAtlasDrawnWhole) {
+    for (int size : {20, 32, 102}) {
+        SCOPED_TRACE(size);
+        const GlyphAtlas laid = font_.bake(size);
+        ASSERT_FALSE(laid.glyphs.empty());
+        EXPECT_TRUE(laid.pixels.empty()) << "laying out draws nothing";
+
+        std::ifstream in(findFontFile("", nullptr), std::ios::binary);
+        const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), {});
+        stbtt_fontinfo info;
+        ASSERT_TRUE(stbtt_InitFont(&info, data.data(), 0));
+        std::vector<unsigned char> whole(static_cast<size_t>(laid.width) * laid.height);
+        std::vector<stbtt_packedchar> glyphs(laid.glyphs.size());
+        stbtt_pack_context pack;
+        ASSERT_TRUE(stbtt_PackBegin(&pack, whole.data(), laid.width, laid.height, 0, 1, nullptr));
+        stbtt_PackSetOversampling(&pack, static_cast<unsigned>(laid.oversample), 1);
+        stbtt_pack_range ranges[2] = {};
+        ranges[0].font_size = STBTT_POINT_SIZE(static_cast<float>(size));
+        ranges[0].first_unicode_codepoint_in_range = 32;
+        ranges[0].num_chars = 95;
+        ranges[0].chardata_for_range = glyphs.data();
+        ranges[1] = ranges[0];
+        ranges[1].first_unicode_codepoint_in_range = 160;
+        ranges[1].num_chars = 96;
+        ranges[1].chardata_for_range = glyphs.data() + 95;
+        ASSERT_TRUE(stbtt_PackFontRanges(&pack, data.data(), 0, ranges, 2));
+        stbtt_PackEnd(&pack);
+
+        GlyphAtlas drawn = laid;
+        for (size_t slot = 0; slot < glyphs.size(); ++slot) {
+            const stbtt_packedchar &a = laid.glyphs[slot], &b = glyphs[slot];
+            EXPECT_TRUE(a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 &&
+                        a.xoff == b.xoff && a.yoff == b.yoff && a.xoff2 == b.xoff2 &&
+                        a.yoff2 == b.yoff2 && a.xadvance == b.xadvance)
+                << "slot " << slot;
+            pasteGlyph(drawn, font_.drawGlyph(laid, static_cast<int>(slot)));
+        }
+        EXPECT_TRUE(drawn.hasDrawn(glyphSlot(0xFF)));
+        EXPECT_TRUE(drawn.pixels == whole) << "the pixels differ";
     }
-    size_t differing = 0, inked = 0;
-    for (size_t i = 0; i < ascii.pixels.size(); ++i) {
-        if (ascii.pixels[i] == 0) continue;
-        ++inked;
-        if (ascii.pixels[i] != atlas_.pixels[i]) ++differing;
-    }
-    EXPECT_GT(inked, 1000u);
-    EXPECT_EQ(differing, 0u);
 }
 
-TEST(MayNeedLatin1, LooksForTheLeadBytesOfTheAccents) {
-    EXPECT_FALSE(mayNeedLatin1("LEVEL 10 - locked!"));
-    EXPECT_FALSE(mayNeedLatin1("\xE2\x82\xAC"));  // the euro sign draws as '?'
-    EXPECT_TRUE(mayNeedLatin1("caf\xC3\xA9"));
-    EXPECT_TRUE(mayNeedLatin1("\xC2\xA9 2026"));
+// A text's glyphs are drawn, and only they: every other place stays blank.
+TEST_F(FontLayout, DrawsOnlyTheGlyphsATextUses) {
+    std::vector<int> slots;
+    glyphSlotsOf("Dog\tdog\n", slots);
+    EXPECT_EQ(slots, (std::vector<int>{glyphSlot('D'), glyphSlot('o'), glyphSlot('g'), glyphSlot(' '),
+                                       glyphSlot('d')}));
+    glyphSlotsOf("\xE2\x82\xAC?", slots);  // the euro sign draws as '?'
+    EXPECT_EQ(slots, std::vector<int>{glyphSlot('?')});
+
+    GlyphAtlas atlas = atlas_;
+    glyphSlotsOf("Dog", slots);
+    for (int slot : slots) pasteGlyph(atlas, font_.drawGlyph(atlas, slot));
+    EXPECT_TRUE(atlas.hasDrawn(glyphSlot('g')));
+    EXPECT_FALSE(atlas.hasDrawn(glyphSlot('G')));
+    size_t inked = 0, outside = 0;
+    for (int y = 0; y < atlas.height; ++y)
+        for (int x = 0; x < atlas.width; ++x) {
+            if (!atlas.pixels[static_cast<size_t>(y) * atlas.width + x]) continue;
+            ++inked;
+            const bool inADrawnPlace = std::any_of(slots.begin(), slots.end(), [&](int s) {
+                const stbtt_packedchar& g = atlas.glyphs[static_cast<size_t>(s)];
+                return x >= g.x0 && x < g.x1 && y >= g.y0 && y < g.y1;
+            });
+            if (!inADrawnPlace) ++outside;
+        }
+    EXPECT_GT(inked, 200u);
+    EXPECT_EQ(outside, 0u);
 }
 
 TEST(FindFontFile, PrefersTheGivenFileThenTheEnvironmentThenTheFontFolders) {

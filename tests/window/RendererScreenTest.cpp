@@ -223,10 +223,10 @@ TEST_F(RenderFixture, TextFollowsItsAlignment) {
     }
 }
 
-// Sizes are first baked without the accents; a text that needs them gets them, in the frame
-// that first asks and in a later one, and the ASCII text before it in the same frame at the
-// same size still draws as it does alone.
-TEST_F(RenderFixture, AccentsAppearAtASizeFirstBakedWithoutThem) {
+// A size's atlas has only the glyphs its texts have used drawn; a text that needs others gets
+// them, in the frame that first asks and in a later one, and the text before it in the same
+// frame at the same size still draws as it does alone.
+TEST_F(RenderFixture, GlyphsFirstNeededLaterAppearAndLeaveTheOthersAlone) {
     ASSERT_TRUE(renderer_->hasFont());
     struct Case {
         int pixelSize;
