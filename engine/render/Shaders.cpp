@@ -17,17 +17,19 @@ namespace {
 // software renderer builds a set-up routine for each different set of fragment inputs it meets,
 // a few milliseconds each before the first frame: with one set, it builds one for the three.
 // The screen's programs share another set; giving them the world's would cost every lit pixel.
-const char* kSceneVertexVaryings = R"(
-out vec3 vWorldPos;
-out vec3 vNormal;
+const char* kSceneVaryings = R"(
+DW_VARYING vec3 vWorldPos;
+DW_VARYING vec3 vNormal;
 // The same for the whole mesh: flat ones cost nothing to interpolate.
-flat out vec4 vColour;
-flat out float vEmissive;
+flat DW_VARYING vec4 vColour;
+flat DW_VARYING float vEmissive;
 
 uniform float uZero;  // never set, so 0
+)";
 
 // Zeros the compiler cannot see through, a different one for each component: it drops a
 // varying it can tell is constant, or the same as another, and the inputs would differ again.
+const char* kClearVaryings = R"(
 void clearVaryings() {
     vec4 id = vec4(float(gl_VertexID)) + vec4(1.0, 2.0, 3.0, 4.0);
     vWorldPos = uZero * id.xyz;
@@ -37,14 +39,7 @@ void clearVaryings() {
 }
 )";
 
-const char* kSceneFragmentVaryings = R"(
-in vec3 vWorldPos;
-in vec3 vNormal;
-flat in vec4 vColour;
-flat in float vEmissive;
-
-uniform float uZero;  // never set, so 0
-
+const char* kEveryVarying = R"(
 vec4 everyVarying() { return vec4(vWorldPos + vNormal, vEmissive) + vColour; }
 )";
 
@@ -358,9 +353,13 @@ ShaderSource shaderSource(ShaderProgramKind kind, ShaderDialect dialect,
             break;
     }
     std::string header = shaderHeader(dialect);
-    const std::string vertexText =
-        header + (scene ? kSceneVertexVaryings : "") + names + vertex;
-    header += (scene ? kSceneFragmentVaryings : "") + std::string(names);
+    std::string vertexText = header;
+    if (scene) {
+        vertexText += std::string("#define DW_VARYING out\n") + kSceneVaryings + kClearVaryings;
+        header += std::string("#define DW_VARYING in\n") + kSceneVaryings + kEveryVarying;
+    }
+    vertexText += std::string(names) + vertex;
+    header += names;
     std::string defines;
     if (kind == ShaderProgramKind::ScreenText) defines = "#define DW_SCREEN_TEXT\n";
     if (kind == ShaderProgramKind::ScreenFill) defines = "#define DW_SCREEN_FILL\n";

@@ -44,34 +44,34 @@ TEST(ShaderDialects, WorldProgramIsBuiltForItsLightCounts) {
         << "counts are capped at the arrays' size";
 }
 
-// The lines of a stage that declare what it hands on (out) or takes in (in), layouts aside.
-std::vector<std::string> varyings(const std::string& text, const std::string& way) {
-    std::vector<std::string> found;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind(way + " ", 0) == 0 || line.rfind("flat " + way + " ", 0) == 0)
-            found.push_back(line.substr(0, line.find(';')));
-    return found;
-}
-
 // A software renderer builds a set-up routine for each set of fragment inputs it meets, and
 // each costs milliseconds before the first frame: the world, the sky and the shadows pass one
 // set, the screen's programs another, and every fragment shader reads all of its set.
 TEST(ShaderDialects, ProgramsShareTheirVaryingsInTwoSets) {
+    // The lines declaring what a stage hands on or takes in, layouts aside.
+    auto varyings = [](const std::string& text) {
+        std::vector<std::string> found;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string bare = line.rfind("flat ", 0) == 0 ? line.substr(5) : line;
+            for (const char* way : {"out ", "in ", "DW_VARYING "})
+                if (bare.rfind(way, 0) == 0) found.push_back(line.substr(0, line.find(';')));
+        }
+        return found;
+    };
     const ShaderProgramKind groups[][3] = {
         {ShaderProgramKind::World, ShaderProgramKind::Sky, ShaderProgramKind::Shadow},
         {ShaderProgramKind::Screen, ShaderProgramKind::ScreenText, ShaderProgramKind::ScreenFill}};
     for (const auto& group : groups) {
         const ShaderSource first = shaderSource(group[0], ShaderDialect::Glsl330);
-        const std::vector<std::string> out = varyings(first.vertex, "out");
-        const std::vector<std::string> in = varyings(first.fragment, "in");
+        const std::vector<std::string> out = varyings(first.vertex), in = varyings(first.fragment);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.size(), in.size());
         for (ShaderProgramKind kind : group) {
             const int k = static_cast<int>(kind);
             const ShaderSource s = shaderSource(kind, ShaderDialect::Glsl330, {2, 1, 3});
-            EXPECT_EQ(varyings(s.vertex, "out"), out) << "program " << k;
-            EXPECT_EQ(varyings(s.fragment, "in"), in) << "program " << k;
+            EXPECT_EQ(varyings(s.vertex), out) << "program " << k;
+            EXPECT_EQ(varyings(s.fragment), in) << "program " << k;
             EXPECT_NE(s.fragment.find("if (uZero > 0.5)"), std::string::npos)
                 << "program " << k << " must read every varying";
         }
