@@ -61,6 +61,7 @@ void Renderer::Impl::useProgram(GLuint program) {
 float Renderer::textWidth(std::string_view text, float pixelSize) {
     Impl& r = *impl_;
     if (!r.ready || !r.font.loaded() || !(pixelSize > 0.0f)) return 0.0f;
+    r.finishBaking();  // no glyph thread may be at work on an atlas that goes here
     Impl::AtlasEntry* entry = r.atlasFor(pixelSize);
     if (!entry) return 0.0f;
     return r.font.lineWidth(entry->atlas, decodeUtf8(text),
