@@ -293,11 +293,9 @@ GlyphImage Font::drawGlyph(const GlyphAtlas& atlas, int slot) const {
 
 namespace {
 
-// The codepoint a glyph slot draws (characters outside the atlas draw as '?').
+// The codepoint a character draws as (characters outside the atlas draw as '?').
 uint32_t drawnCodepoint(uint32_t codepoint) {
-    const int slot = glyphSlot(codepoint);
-    return slot < static_cast<int>(kAsciiCount) ? kAsciiFirst + slot
-                                                : kLatinFirst + (slot - kAsciiCount);
+    return static_cast<uint32_t>(codepointOfSlot(glyphSlot(codepoint)));
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ struct Renderer::Impl {
         int size = 0;
         const GlyphAtlas* kept = nullptr;  // the size's atlas, else `fresh` is laid out
         GlyphAtlas fresh;
-        std::vector<int> slots;  // owning slots to draw
+        std::vector<int> slots;  // to draw
         std::vector<GlyphImage> images;
     };
     std::vector<GlyphJob> glyphJobs;
@@ -296,7 +296,6 @@ struct Renderer::Impl {
     void finishBaking();
     void joinGlyphThreads();
     AtlasEntry* atlasFor(float pixelSize);
-    void drawMissingGlyphs(AtlasEntry& entry, std::string_view text);
     void ensureScreenIndices(size_t quads);
 };
 

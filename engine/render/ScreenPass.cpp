@@ -28,7 +28,12 @@ void Renderer::Impl::startBakingMissingAtlases(const RenderFrame& frame) {
             continue;
         const int size = atlasSize(item.text.pixelSize);
         const auto found = atlases.find(size);
-        const GlyphAtlas* kept = found != atlases.end() ? &found->second.atlas : nullptr;
+        const GlyphAtlas* kept = nullptr;
+        if (found != atlases.end()) {
+            // In use this frame, so the screen pass makes no room by dropping it.
+            found->second.lastUse = frameNumber;
+            kept = &found->second.atlas;
+        }
         glyphSlotsOf(item.text.text, textSlots);
         auto job = std::find_if(glyphJobs.begin(), glyphJobs.end(),
                                 [size](const GlyphJob& j) { return j.size == size; });
@@ -38,10 +43,8 @@ void Renderer::Impl::startBakingMissingAtlases(const RenderFrame& frame) {
                 glyphJobs.push_back({size, kept, {}, {}, {}});
                 job = glyphJobs.end() - 1;
             }
-            // Owners are known once the new atlas is laid out, on its thread.
-            const int owner = kept ? kept->ownerOf(slot) : slot;
-            if (std::find(job->slots.begin(), job->slots.end(), owner) == job->slots.end())
-                job->slots.push_back(owner);
+            if (std::find(job->slots.begin(), job->slots.end(), slot) == job->slots.end())
+                job->slots.push_back(slot);
         }
     }
     if (glyphJobs.empty()) return;
@@ -49,12 +52,7 @@ void Renderer::Impl::startBakingMissingAtlases(const RenderFrame& frame) {
         if (!job.kept) job.fresh = font.bake(job.size);
         const GlyphAtlas& atlas = job.kept ? *job.kept : job.fresh;
         if (atlas.glyphs.empty()) return;
-        for (int slot : job.slots) {
-            const int owner = atlas.ownerOf(slot);
-            const bool again = std::any_of(job.images.begin(), job.images.end(),
-                                           [owner](const GlyphImage& i) { return i.slot == owner; });
-            if (!again) job.images.push_back(font.drawGlyph(atlas, owner));
-        }
+        for (int slot : job.slots) job.images.push_back(font.drawGlyph(atlas, slot));
     };
 #ifdef __EMSCRIPTEN__
     for (GlyphJob& job : glyphJobs) work(job);
@@ -84,10 +82,12 @@ void Renderer::Impl::finishBaking() {
         glBindTexture(GL_TEXTURE_2D, entry.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         for (const GlyphImage& image : job.images) {
-            if (entry.atlas.hasDrawn(image.slot) || image.pixels.empty()) continue;
+            if (image.slot < 0 || entry.atlas.hasDrawn(image.slot)) continue;
+            // A place with no pixels (a space, not oversampled) is drawn all the same.
+            entry.atlas.drawn[static_cast<size_t>(image.slot)] = 1;
+            if (image.pixels.empty()) continue;
             glTexSubImage2D(GL_TEXTURE_2D, 0, image.x, image.y, image.width, image.height, GL_RED,
                             GL_UNSIGNED_BYTE, image.pixels.data());
-            entry.atlas.drawn[static_cast<size_t>(image.slot)] = 1;
         }
     }
     glyphJobs.clear();
@@ -101,27 +101,6 @@ void Renderer::Impl::joinGlyphThreads() {
     // Each glyph thread had a heap of its own; what they freed goes back to the system.
     malloc_trim(0);
 #endif
-}
-
-// Draws the glyphs of `text` its atlas lacks, here and now, into the atlas' texture: for texts
-// measured or drawn without the frame's glyph work before them.
-void Renderer::Impl::drawMissingGlyphs(AtlasEntry& entry, std::string_view text) {
-    glyphSlotsOf(text, textSlots);
-    bool bound = false;
-    for (int slot : textSlots) {
-        if (entry.atlas.hasDrawn(slot)) continue;
-        const GlyphImage image = font.drawGlyph(entry.atlas, slot);
-        if (image.slot < 0) continue;
-        entry.atlas.drawn[static_cast<size_t>(image.slot)] = 1;
-        if (image.pixels.empty()) continue;
-        if (!bound) {
-            glBindTexture(GL_TEXTURE_2D, entry.texture);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            bound = true;
-        }
-        glTexSubImage2D(GL_TEXTURE_2D, 0, image.x, image.y, image.width, image.height, GL_RED,
-                        GL_UNSIGNED_BYTE, image.pixels.data());
-    }
 }
 
 Renderer::Impl::AtlasEntry* Renderer::Impl::atlasFor(float pixelSize) {
@@ -236,7 +215,6 @@ void Renderer::Impl::drawScreen(const RenderFrame& frame, int width, int height)
             if (!(colour.a > 0.0f)) continue;
             AtlasEntry* entry = atlasFor(t->pixelSize);
             if (!entry) continue;
-            drawMissingGlyphs(*entry, t->text);
             glyphs.clear();
             font.layout(entry->atlas, *t, glyphs);
             if (glyphs.empty()) continue;

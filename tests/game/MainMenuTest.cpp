@@ -51,6 +51,15 @@ struct MenuWorld {
         return o;
     }();
 
+    // The menu, a frame in, with the rate-us dialog shown and a frame run on it.
+    MainMenuScript& openRateUsDialog() {
+        MainMenuScript& menu = addMenu();
+        w.frames(1);
+        menu.ShowRateUsDialog();
+        w.frames(1);
+        return menu;
+    }
+
     RateusScript& rateus() { return *dialog->find<RateusScript>(); }
     dw::AudioSource& click() { return *dialogRoot->find<dw::AudioSource>(); }
 };
@@ -114,10 +123,7 @@ TEST(MainMenuVisits, TheBackKeyOnTheMenuQuitsTheGame) {
 // running; the next press quits.
 TEST(MainMenuVisits, TheBackKeyClosesTheRateUsDialogBeforeItQuits) {
     MenuWorld m;
-    auto& menu = m.addMenu();
-    m.w.frames(1);
-    menu.ShowRateUsDialog();
-    m.w.frames(1);
+    m.openRateUsDialog();
     ASSERT_TRUE(m.dialog->activeInHierarchy());
     dw::Input& input = m.w.e.service<dw::Input>();
     input.setKey(dw::Key::Escape, true);
@@ -230,10 +236,7 @@ TEST(RateUsDialog, EachAnswerIsStoredSavedAndClosesTheDialog) {
 
 TEST(RateUsDialog, AfterLikeItTheDialogStaysHiddenAfterNotNowItShowsAgain) {
     MenuWorld m;
-    auto& menu = m.addMenu();
-    m.w.frames(1);
-    menu.ShowRateUsDialog();
-    m.w.frames(1);
+    auto& menu = m.openRateUsDialog();
     m.rateus().notNowButton_OnClickListener();
     menu.ShowRateUsDialog();
     EXPECT_TRUE(m.dialog->activeSelf());
